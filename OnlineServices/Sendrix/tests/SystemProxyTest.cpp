@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OnlineServices/Sendrix/AbstractSystemProxyConfig.h"
+#include "OnlineServices/Sendrix/Posix/EnvironmentProxyConfig.h"
+#include "OnlineServices/Sendrix/SystemProxy.h"
+#include "testing/RecordingLog.h"
+#include "utility/LibraryLog.h"
+#include "utility/Posix/BasicRegistry.h"
+
+namespace {
+
+// Proxy settings as a test wants them, counting every question.
+class CFakeProxyConfig : public CAbstractSystemProxyConfig {
+public:
+    BOOL GetUserProxyConfig(SYSTEM_PROXY_CONFIG& config) override {
+        ++userCalls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(userDelayMs));
+        config = user;
+        return TRUE;
+    }
+    BOOL GetDefaultProxyList(CBasicString& proxyList) override {
+        ++defaultCalls;
+        proxyList = defaultList;
+        return !defaultList.IsEmpty();
+    }
+    BOOL GetProxyForUrl(const wchar_t* url, const wchar_t* scriptUrl, CBasicString& proxyList) override {
+        ++urlCalls;
+        scripts.push_back(scriptUrl);
+        proxyList = scriptList;
+        return !scriptList.IsEmpty();
+    }
+
+    SYSTEM_PROXY_CONFIG user;
+    CBasicString defaultList;
+    CBasicString scriptList;
+    int userDelayMs = 0;
+    std::atomic<int> userCalls{0};
+    std::atomic<int> defaultCalls{0};
+    std::atomic<int> urlCalls{0};
+    std::vector<std::wstring> scripts;
+};
+
+const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+
+class SystemProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kProxyVariables) unsetenv(name);
+        SetProxyEnable(0);
+        ResetSystemProxy();
+        SetSystemProxyConfig(&m_config);
+        SetLibraryLog(&m_log);
+    }
+    void TearDown() override {
+        SetLibraryLog(nullptr);
+        SetSystemProxyConfig(nullptr);
+        ResetSystemProxy();
+        for (const char* name : kProxyVariables) unsetenv(name);
+    }
+
+    static void SetProxyEnable(DWORD value) {
+        CBasicRegistry settings(L"Microsoft", L"Windows\\CurrentVersion", HKEY_CURRENT_USER);
+        ASSERT_EQ(settings.SetDWORD(L"Internet Settings", L"ProxyEnable", value), 1);
+    }
+
+    struct Answer {
+        ProxyEntrySet entries;
+        CBasicString host;
+        unsigned port = 0;
+    };
+    static Answer Ask(const wchar_t* url) {
+        Answer answer;
+        GetSystemProxy(url, answer.entries, answer.host, answer.port);
+        return answer;
+    }
+
+    CFakeProxyConfig m_config;
+    kvxtest::RecordingLog m_log;
+};
+
+TEST_F(SystemProxyTest, ChoosesTheFirstHttpEntryWithAHostAndAPort) {
+    struct Case {
+        const wchar_t* list;
+        const wchar_t* host;
+        unsigned port;
+    };
+    const Case cases[] = {
+        {L"http=a:80;https=b:443;ftp=c:21", L"a", 80},
+        {L"https=b:443;http=a:80", L"a", 80},  // set order: "http=" before "https="
+        {L"a:3128", L"a", 3128},
+        {L"https=b:443;ftp=c:21", L"b", 443},
+        {L"ftp=c:21", L"", 0},
+        {L"HTTP=a:80", L"", 0},  // the scheme is matched as written
+        {L"http=a;https=b:443", L"b", 443},  // an entry without a port is ignored
+        {L"a", L"", 0},
+        {L"http=:80", L"", 0},
+        {L"http=a:99999", L"", 0},
+        {L"http=a:8080/", L"a", 8080},
+    };
+    SetProxyEnable(1);
+    for (const Case& c : cases) {
+        ResetSystemProxy();
+        m_config.user.proxyList = c.list;
+        Answer answer = Ask(L"http://example.com/x");
+        EXPECT_STREQ(answer.host.GetString(), c.host) << c.list;
+        EXPECT_EQ(answer.port, c.port) << c.list;
+        // Entries are handed out only with a usable proxy, so a caller
+        // without one stays direct.
+        EXPECT_EQ(answer.entries.empty(), answer.host.IsEmpty()) << c.list;
+    }
+}
+
+TEST_F(SystemProxyTest, EntriesAreSplitAtSemicolons) {
+    SetProxyEnable(1);
+    m_config.user.proxyList = L"http=a:80;https=b:443;ftp=c:21";
+    Answer answer = Ask(L"http://example.com/");
+    std::vector<std::wstring> entries;
+    for (const CBasicString& e : answer.entries) entries.push_back(e.GetString());
+    EXPECT_EQ(entries, (std::vector<std::wstring>{L"ftp=c:21", L"http=a:80", L"https=b:443"}));
+}
+
+TEST_F(SystemProxyTest, SwitchedOffMeansNoFurtherQuestionsAndNoLog) {
+    m_config.defaultList = L"http=machine:8080";
+    Answer answer = Ask(L"http://example.com/");
+    EXPECT_TRUE(answer.host.IsEmpty());
+    EXPECT_TRUE(answer.entries.empty());
+    EXPECT_EQ(m_config.userCalls.load(), 1);
+    EXPECT_EQ(m_config.defaultCalls.load(), 0);
+    EXPECT_EQ(m_config.urlCalls.load(), 0);
+    EXPECT_TRUE(m_log.Entries().empty());
+}
+
+TEST_F(SystemProxyTest, AUserProxyIsOnByBeingSet) {
+    m_config.user.proxyList = L"http=userproxy:3128";
+    Answer answer = Ask(L"http://example.com/");
+    EXPECT_STREQ(answer.host.GetString(), L"userproxy");
+    EXPECT_EQ(answer.port, 3128u);
+}
+
+TEST_F(SystemProxyTest, TheMachineWideListComesBeforeTheUsersOne) {
+    SetProxyEnable(1);
+    m_config.defaultList = L"http=machine:1";
+    m_config.user.proxyList = L"http=user:2";
+    EXPECT_STREQ(Ask(L"http://example.com/").host.GetString(), L"machine");
+}
+
+TEST_F(SystemProxyTest, AProxyScriptIsAskedForTheUrl) {
+    SetProxyEnable(1);
+    m_config.user.scriptUrl = L"http://wpad/proxy.pac";
+    m_config.scriptList = L"http=scripted:8000";
+    Answer answer = Ask(L"http://example.com/");
+    EXPECT_STREQ(answer.host.GetString(), L"scripted");
+    EXPECT_EQ(answer.port, 8000u);
+    EXPECT_EQ(m_config.scripts, std::vector<std::wstring>{L"http://wpad/proxy.pac"});
+}
+
+TEST_F(SystemProxyTest, SwitchedOnWithoutAnyProxyTriesDetectionAndLogsTheFailure) {
+    SetProxyEnable(1);
+    Answer answer = Ask(L"http://example.com/x");
+    EXPECT_TRUE(answer.host.IsEmpty());
+    EXPECT_EQ(m_config.scripts, std::vector<std::wstring>{L""});
+    auto entries = m_log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text, L"Failed to determine proxy settings for URL: http://example.com/x");
+    EXPECT_EQ(entries[0].level, 1);
+}
+
+TEST_F(SystemProxyTest, DiscoveryRunsOncePerProcessWhateverTheUrl) {
+    m_config.user.proxyList = L"http=first:3128";
+    EXPECT_STREQ(Ask(L"http://one.example/").host.GetString(), L"first");
+    m_config.user.proxyList = L"http=second:3128";
+    EXPECT_STREQ(Ask(L"https://two.example/").host.GetString(), L"first");
+    EXPECT_EQ(m_config.userCalls.load(), 1);
+}
+
+TEST_F(SystemProxyTest, TwoThreadsAskingAtOnceShareOneDiscovery) {
+    m_config.user.proxyList = L"http=shared:8080";
+    m_config.userDelayMs = 150;
+    Answer first, second;
+    std::thread a([&] { first = Ask(L"http://a.example/"); });
+    std::thread b([&] { second = Ask(L"http://b.example/"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(m_config.userCalls.load(), 1);
+    EXPECT_STREQ(first.host.GetString(), L"shared");
+    EXPECT_STREQ(second.host.GetString(), L"shared");
+    EXPECT_EQ(first.port, 8080u);
+    EXPECT_EQ(second.port, 8080u);
+    EXPECT_EQ(first.entries.size(), 1u);
+    EXPECT_EQ(second.entries.size(), 1u);
+}
+
+TEST_F(SystemProxyTest, TheEnvironmentGivesTheUsersProxyList) {
+    SetSystemProxyConfig(nullptr);
+    setenv("http_proxy", "http://anna:secret@proxy.example:3128/", 1);
+    setenv("HTTP_PROXY", "http://ignored.example:1", 1);
+    setenv("HTTPS_PROXY", "secure.example:8443", 1);
+    setenv("all_proxy", "socks5://socks.example:1080", 1);
+    CEnvironmentProxyConfig environment;
+    SYSTEM_PROXY_CONFIG config;
+    ASSERT_TRUE(environment.GetUserProxyConfig(config));
+    EXPECT_STREQ(config.proxyList.GetString(), L"http=proxy.example:3128;https=secure.example:8443");
+    EXPECT_EQ(config.autoDetect, 0);
+    CBasicString list;
+    EXPECT_FALSE(environment.GetDefaultProxyList(list));
+    EXPECT_FALSE(environment.GetProxyForUrl(L"http://example.com/", L"", list));
+
+    // Without a registry switch, the environment's proxy is found.
+    Answer answer = Ask(L"http://example.com/");
+    EXPECT_STREQ(answer.host.GetString(), L"proxy.example");
+    EXPECT_EQ(answer.port, 3128u);
+}
+
+TEST_F(SystemProxyTest, ProxyAddressesFromTheEnvironment) {
+    struct Case {
+        const char* value;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"http://proxy:3128", "proxy:3128"},
+        {"HTTP://proxy:3128/", "proxy:3128"},
+        {"proxy:3128", "proxy:3128"},
+        {"http://user:p@ss@proxy:3128/path", "proxy:3128"},
+        {"http://proxy/", "proxy"},
+        {"https://tls-proxy:443", ""},
+        {"socks5h://socks:1080", ""},
+        {"http://:3128", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CEnvironmentProxyConfig::ProxyAddressOf(c.value), c.address) << c.value;
+}
+
+TEST_F(SystemProxyTest, WithoutAnyEnvironmentProxyTheConnectionStaysDirect) {
+    SetSystemProxyConfig(nullptr);
+    Answer answer = Ask(L"http://example.com/");
+    EXPECT_TRUE(answer.host.IsEmpty());
+    EXPECT_EQ(answer.port, 0u);
+    EXPECT_TRUE(m_log.Entries().empty());
+}
+
+} // namespace
