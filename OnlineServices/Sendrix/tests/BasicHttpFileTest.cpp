@@ -18,7 +18,8 @@
 
 namespace {
 
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+const char* const kProxyVariables[] = {"no_proxy",    "NO_PROXY",    "http_proxy", "HTTP_PROXY",
+                                       "https_proxy", "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 TEST(HttpUrlTest, SplitsHostAndPortAndChoosesTls) {
     struct Case {
@@ -279,13 +280,17 @@ TEST_F(BasicHttpFileTest, AnHttpsUrlOnAnyPortGoesThroughTlsAndNeedsATrustedServe
     }
 }
 
+// A plain http request is handed to the proxy to forward, with the proxy's
+// credentials from the environment; an https one is tunnelled; a host on
+// the bypass list is reached directly.
 TEST_F(BasicHttpFileTest, GoesThroughTheProxyTheSystemNames) {
     kvxtest::ScriptedPeer proxy;
     proxy.Start();
-    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/").c_str(), 1);
-    proxy.Expect("CONNECT update.example:80 HTTP/1.1\r\nHost: update.example:80\r\n\r\n")
-        .Send("HTTP/1.1 200 Connection established\r\n\r\n")
-        .Expect("GET /v HTTP/1.0\r\nHost: update.example\r\nUser-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
+    setenv("http_proxy", ("http://anna:s%40cret@127.0.0.1:" + std::to_string(proxy.Port()) + "/").c_str(), 1);
+    setenv("no_proxy", "localhost, .internal.example", 1);
+    proxy.Expect("GET http://update.example/v HTTP/1.0\r\nHost: update.example\r\n"
+                 "Proxy-Authorization: Basic YW5uYTpzQGNyZXQ=\r\n"
+                 "User-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
         .Send("HTTP/1.0 200 OK\r\n\r\n1.2")
         .Close();
     CBasicHttpFile file(L"http://update.example/v");
@@ -295,6 +300,21 @@ TEST_F(BasicHttpFileTest, GoesThroughTheProxyTheSystemNames) {
     EXPECT_EQ(file.Read(body, sizeof body, &done), 0);
     EXPECT_EQ(std::string(body, done), "1.2");
     EXPECT_TRUE(proxy.Finish()) << proxy.Error();
+
+    // The bypass list: the scripted server itself stands for the host.
+    kvxtest::ScriptedPeer direct;
+    direct.Start();
+    direct.Expect("GET /d HTTP/1.0\r\nHost: localhost:" + std::to_string(direct.Port()) +
+                  "\r\nUser-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
+        .Send("HTTP/1.0 200 OK\r\n\r\nok")
+        .Close();
+    CBasicHttpFile bypassed;
+    std::wstring url = L"http://localhost:" + std::to_wstring(direct.Port()) + L"/d";
+    ASSERT_EQ(bypassed.Open(url.c_str(), GENERIC_READ, 0, 0, 0), 0);
+    EXPECT_EQ(bypassed.Read(body, sizeof body, &done), 0);
+    EXPECT_EQ(std::string(body, done), "ok");
+    EXPECT_TRUE(direct.Finish()) << direct.Error();
+    unsetenv("no_proxy");
 }
 
 } // namespace
