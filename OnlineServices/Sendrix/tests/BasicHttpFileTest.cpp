@@ -6,6 +6,8 @@
 
 #include "OnlineServices/Sendrix/BasicHttpConnection.h"
 #include "OnlineServices/Sendrix/BasicHttpFile.h"
+#include "OnlineServices/Sendrix/ExchangeDeadline.h"
+#include "OnlineServices/Sendrix/Posix/SocketError.h"
 #include "OnlineServices/Sendrix/SystemProxy.h"
 #include "OnlineServices/Sendrix/tests/support/LogEvents.h"
 #include "testing/CertFactory.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+const char* const kProxyVariables[] = {"no_proxy",    "NO_PROXY",    "http_proxy", "HTTP_PROXY",
+                                       "https_proxy", "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 TEST(HttpUrlTest, SplitsHostAndPortAndChoosesTls) {
     struct Case {
@@ -114,10 +117,13 @@ TEST_F(BasicHttpFileTest, OnlyStatus200Passes) {
     struct Case {
         const char* reply;
         const wchar_t* logged;
+        DWORD error;
     } cases[] = {
-        {"HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", L"HTTP error: 302"},
-        {"HTTP/1.0 204 No Content\r\n\r\n", L"HTTP error: 204"},
-        {"HTTP/1.0 2000 Big\r\n\r\n", L"HTTP error: 2000"},
+        {"HTTP/1.1 302 Found\r\nLocation: /x\r\n\r\n", L"HTTP error: 302", ERROR_OPEN_FAILED},
+        {"HTTP/1.0 204 No Content\r\n\r\n", L"HTTP error: 204", ERROR_OPEN_FAILED},
+        {"HTTP/1.0 2000 Big\r\n\r\n", L"HTTP error: 2000", ERROR_OPEN_FAILED},
+        {"HTTP/1.1 404 Not Found\r\n\r\n", L"HTTP error: 404", ERROR_FILE_NOT_FOUND},
+        {"HTTP/1.1 403 Forbidden\r\n\r\n", L"HTTP error: 403", ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -128,6 +134,7 @@ TEST_F(BasicHttpFileTest, OnlyStatus200Passes) {
         CBasicHttpFile file;
         EXPECT_EQ(file.Open(Url(peer, "/").c_str(), GENERIC_READ, 0, 0, 0), -1);
         EXPECT_EQ(Messages(), std::vector<std::wstring>{c.logged});
+        EXPECT_EQ(file.GetLastError(), c.error);
         peer.Finish();
     }
 }
@@ -142,7 +149,8 @@ TEST_F(BasicHttpFileTest, TheLengthHeaderDecidesTheSizeWhenThereIsOne) {
         {"", 0, 0},
         {"Content-Length: 42\r\n", 1234, 42},
         {"CONTENT-LENGTH:  7\r\n", 0, 7},
-        {"Content-length: -1\r\n", 0, 204800},           // unknown length
+        {"", (ULONGLONG)-1, 204800},                     // the caller's "unknown" and no header
+        {"Content-Length: 0\r\n", 1234, 0},
         {"Content-Length: 5000000000\r\n", 0, 5000000000ull},
     };
     for (const Case& c : cases) {
@@ -164,6 +172,10 @@ TEST_F(BasicHttpFileTest, AMalformedOrOverlongReplyHeadIsRefused) {
     const std::string replies[] = {
         "HTTP/1.0 200 OK\r\nX-Filler: " + std::string(1100, 'x') + "\r\n\r\nbody",
         "HTTP/1.0 200 OK\r\nContent-Length: many\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: -5000\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n",
+        "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
         "SMTP ready\r\n\r\n",
         "HTTP/1.0 200 OK\r\n",  // the stream ends inside the head
     };
@@ -174,6 +186,49 @@ TEST_F(BasicHttpFileTest, AMalformedOrOverlongReplyHeadIsRefused) {
         peer.Start();
         CBasicHttpFile file;
         EXPECT_EQ(file.Open(Url(peer, "/").c_str(), GENERIC_READ, 0, 0, 0), -1);
+        EXPECT_NE(file.GetLastError(), 0u);
+        peer.Finish();
+    }
+}
+
+TEST_F(BasicHttpFileTest, AReplyHeadThatTricklesInIsGivenUp) {
+    CExchangeDeadline::SetTimeout(1000);
+    kvxtest::ScriptedPeer peer;
+    peer.SkipLine();
+    for (char c : std::string("HTTP/1.0 200 OK\r\n\r\n")) peer.Send(std::string(1, c)).Delay(200);
+    peer.Start();
+    CBasicHttpFile file;
+    EXPECT_EQ(file.Open(Url(peer, "/").c_str(), GENERIC_READ, 0, 0, 0), -1);
+    EXPECT_EQ(file.GetLastError(), (DWORD)WSAETIMEDOUT);
+    peer.Finish();
+    CExchangeDeadline::SetTimeout(60000);
+}
+
+TEST_F(BasicHttpFileTest, ABodyShorterThanItsAnnouncedLengthFailsTheRead) {
+    struct Case {
+        const char* reply;
+        std::vector<DWORD> reads;  // the size of each read, in order
+        int lastResult;
+    } cases[] = {
+        {"Content-Length: 10\r\n\r\n0123456789", {100}, 0},
+        {"Content-Length: 10\r\n\r\n0123456789", {10, 10}, 0},    // the end read after an exact read
+        {"Content-Length: 10\r\n\r\n01234", {100}, -1},
+        {"Content-Length: 10\r\n\r\n01234", {5, 100}, -1},     // the shortfall shows on the second read
+        {"\r\n01234", {100}, 0},                                  // no length: the stream's end ends it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        kvxtest::ScriptedPeer peer;
+        peer.SkipLine().Send(std::string("HTTP/1.0 200 OK\r\n") + c.reply).Close();
+        peer.Start();
+        CBasicHttpFile file;
+        ASSERT_EQ(file.Open(Url(peer, "/").c_str(), GENERIC_READ, 0, 0, 0), 0);
+        char body[100];
+        DWORD done = 0;
+        int result = 0;
+        for (DWORD size : c.reads) result = file.Read(body, size, &done);
+        EXPECT_EQ(result, c.lastResult);
+        EXPECT_EQ(file.GetLastError(), c.lastResult == 0 ? 0u : (DWORD)ERROR_HANDLE_EOF);
         peer.Finish();
     }
 }
@@ -212,6 +267,7 @@ TEST_F(BasicHttpFileTest, AnHttpsUrlOnAnyPortGoesThroughTlsAndNeedsATrustedServe
         CBasicHttpFile file;
         int opened = file.Open(Url(peer, "/x", "https").c_str(), GENERIC_READ, 0, 0, 0);
         EXPECT_EQ(opened, trusted ? 0 : -1);
+        if (!trusted) EXPECT_NE(file.GetLastError(), 0u);
         if (opened == 0) {
             char body[16];
             DWORD done = 0;
@@ -224,13 +280,17 @@ TEST_F(BasicHttpFileTest, AnHttpsUrlOnAnyPortGoesThroughTlsAndNeedsATrustedServe
     }
 }
 
+// A plain http request is handed to the proxy to forward, with the proxy's
+// credentials from the environment; an https one is tunnelled; a host on
+// the bypass list is reached directly.
 TEST_F(BasicHttpFileTest, GoesThroughTheProxyTheSystemNames) {
     kvxtest::ScriptedPeer proxy;
     proxy.Start();
-    setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port()) + "/").c_str(), 1);
-    proxy.Expect("CONNECT update.example:80 HTTP/1.1\r\nHost: update.example:80\r\n\r\n")
-        .Send("HTTP/1.1 200 Connection established\r\n\r\n")
-        .Expect("GET /v HTTP/1.0\r\nHost: update.example\r\nUser-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
+    setenv("http_proxy", ("http://anna:s%40cret@127.0.0.1:" + std::to_string(proxy.Port()) + "/").c_str(), 1);
+    setenv("no_proxy", "localhost, .internal.example", 1);
+    proxy.Expect("GET http://update.example/v HTTP/1.0\r\nHost: update.example\r\n"
+                 "Proxy-Authorization: Basic YW5uYTpzQGNyZXQ=\r\n"
+                 "User-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
         .Send("HTTP/1.0 200 OK\r\n\r\n1.2")
         .Close();
     CBasicHttpFile file(L"http://update.example/v");
@@ -240,6 +300,21 @@ TEST_F(BasicHttpFileTest, GoesThroughTheProxyTheSystemNames) {
     EXPECT_EQ(file.Read(body, sizeof body, &done), 0);
     EXPECT_EQ(std::string(body, done), "1.2");
     EXPECT_TRUE(proxy.Finish()) << proxy.Error();
+
+    // The bypass list: the scripted server itself stands for the host.
+    kvxtest::ScriptedPeer direct;
+    direct.Start();
+    direct.Expect("GET /d HTTP/1.0\r\nHost: localhost:" + std::to_string(direct.Port()) +
+                  "\r\nUser-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
+        .Send("HTTP/1.0 200 OK\r\n\r\nok")
+        .Close();
+    CBasicHttpFile bypassed;
+    std::wstring url = L"http://localhost:" + std::to_wstring(direct.Port()) + L"/d";
+    ASSERT_EQ(bypassed.Open(url.c_str(), GENERIC_READ, 0, 0, 0), 0);
+    EXPECT_EQ(bypassed.Read(body, sizeof body, &done), 0);
+    EXPECT_EQ(std::string(body, done), "ok");
+    EXPECT_TRUE(direct.Finish()) << direct.Error();
+    unsetenv("no_proxy");
 }
 
 } // namespace

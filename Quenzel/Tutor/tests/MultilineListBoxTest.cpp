@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+#include "Pendrel/Controls/BasicListCtrlEdit.h"
+#include "Pendrel/Platform/KVXWnd.h"
+#include "Quenzel/Tutor/MultilineListBox.h"
+
+namespace {
+
+// The owner of the list box: keeps the messages it gets.
+class RecordingOwner : public CKVXWnd<QWidget> {
+public:
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        messages.push_back({message, wParam, lParam});
+        return 0;
+    }
+    std::vector<Message> messages;
+};
+
+GridRow Row(const wchar_t* word, const wchar_t* meaning, ULONGLONG wordId = 1, ULONGLONG meaningId = 1) {
+    GridRow row;
+    row.word.m_text = row.word.m_secondText = word;
+    row.meaning.m_text = row.meaning.m_secondText = meaning;
+    row.word.m_value = wordId;
+    row.meaning.m_value = meaningId;
+    return row;
+}
+
+const wchar_t kLongMeaning[] =
+    L"a meaning long enough to wrap over several lines of the meaning column, so that the row grows with it "
+    L"and shows every word of it without cutting any off at the right edge of the list";
+
+void SaveScreenshot(QWidget& widget, const char* name) {
+#ifdef KVX_SCREENSHOT_FOLDER
+    QDir().mkpath(QStringLiteral(KVX_SCREENSHOT_FOLDER));
+    widget.grab().save(QStringLiteral(KVX_SCREENSHOT_FOLDER "/") + QLatin1String(name));
+#else
+    (void)widget;
+    (void)name;
+#endif
+}
+
+class MultilineListBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_owner.resize(420, 320);
+        m_box = new CMultilineListBox(&m_owner, &m_owner);
+        m_box->setGeometry(0, 0, 420, 320);
+        m_box->LoadImages();
+        m_owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_owner));
+    }
+
+    void Click(int row, int column, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QRect item = m_box->visualRect(m_box->model()->index(row, 0));
+        const QPoint point(column == 0 ? item.left() + item.width() / 4 : item.left() + item.width() * 3 / 4,
+                           item.center().y());
+        QTest::mouseClick(m_box->viewport(), button, modifiers, point);
+    }
+    int Height(int row) { return m_box->visualRect(m_box->model()->index(row, 0)).height(); }
+
+    RecordingOwner m_owner;
+    CMultilineListBox* m_box = nullptr;
+};
+
+} // namespace
+
+TEST_F(MultilineListBoxTest, RowsAreAsTallAsTheirLongerTextWithinTheBounds) {
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"go", kLongMeaning));
+    m_box->AddRow(Row(L"a", L"b"));
+    std::wstring huge;
+    for (int i = 0; i < 60; ++i) huge += L"many words in a row ";
+    m_box->AddRow(Row(L"much", huge.c_str()));
+    m_box->RecalcHeights();
+
+    const int column = CMultilineListRows::ColumnWidth(m_box->viewport()->width(), 0, false);
+    const int wrapped = QFontMetrics(m_box->font())
+                            .boundingRect(QRect(0, 0, column, 100000), Qt::TextWordWrap, QString::fromWCharArray(kLongMeaning))
+                            .height();
+    ASSERT_GT(wrapped + 6, 30);
+    EXPECT_EQ(Height(1), wrapped + 6);
+    EXPECT_EQ(Height(2), CMultilineListRows::kMinItemHeight);
+    EXPECT_EQ(Height(3), CMultilineListRows::kMaxItemHeight);
+    EXPECT_EQ(Height(0), CMultilineListRows::kMinItemHeight);
+
+    // A narrower list wraps more.
+    m_box->resize(260, 320);
+    QApplication::processEvents();
+    EXPECT_GT(Height(1), wrapped + 6);
+    m_box->resize(420, 320);
+    QApplication::processEvents();
+    SaveScreenshot(m_owner, "multiline-list-editor.png");
+}
+
+TEST_F(MultilineListBoxTest, ClicksOnTheHeadingSortAscendingThenDescendingAndNeverSelectIt) {
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"pear", L"Birne"));
+    m_box->AddRow(Row(L"Apple", L"Apfel"));
+    m_box->AddRow(Row(L"cherry", L"Kirsche"));
+    auto words = [this] {
+        std::vector<std::wstring> result;
+        for (int i = 1; i < m_box->GetRowCount(); ++i) result.emplace_back(m_box->GetRow(i)->word.m_text.GetString());
+        return result;
+    };
+    Click(0, 0);
+    EXPECT_EQ(words(), (std::vector<std::wstring>{L"Apple", L"cherry", L"pear"}));
+    Click(0, 0);
+    EXPECT_EQ(words(), (std::vector<std::wstring>{L"pear", L"cherry", L"Apple"}));
+    Click(0, 1);  // the meaning column starts ascending
+    EXPECT_EQ(words(), (std::vector<std::wstring>{L"Apple", L"pear", L"cherry"}));
+    EXPECT_STREQ(m_box->GetRow(0)->word.m_text.GetString(), L"English");
+    std::vector<int> selected;
+    m_box->GetSelectedRows(selected);
+    EXPECT_EQ(std::count(selected.begin(), selected.end(), 0), 0);
+}
+
+TEST_F(MultilineListBoxTest, TheFirstAddedRowIsSelectedAndALetterMovesTheSelection) {
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"apple", L"Apfel"));
+    m_box->AddRow(Row(L"banana", L"Banane"));
+    std::vector<int> selected;
+    m_box->GetSelectedRows(selected);
+    EXPECT_EQ(selected, std::vector<int>{1});
+
+    m_box->setFocus();
+    QTest::keyClick(m_box, Qt::Key_B);
+    m_box->GetSelectedRows(selected);
+    EXPECT_EQ(selected, std::vector<int>{2});
+    QTest::keyClick(m_box, Qt::Key_Z);  // no row starts with it
+    m_box->GetSelectedRows(selected);
+    EXPECT_EQ(selected, std::vector<int>{2});
+}
+
+TEST_F(MultilineListBoxTest, AClickInTheLearningModeMarksTheRowAndTellsTheOwner) {
+    m_box->SetMode(MULTILINE_MODE_LEARNING);
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"apple", L"Apfel"));
+    m_box->AddRow(Row(L"pear", L"Birne"));
+    m_box->SetCounters(2, 0, 2);
+    m_box->RecalcHeights();
+
+    Click(2, 0);
+    const GridRow* row = m_box->GetRow(2);
+    EXPECT_TRUE(row->IsStatusA());
+    EXPECT_EQ(row->statusCount, 1);
+    EXPECT_EQ(row->imageIndex, 1);
+    EXPECT_EQ(m_box->GetKnownCount(), 1);
+    EXPECT_EQ(m_box->GetUnknownCount(), 1);
+    ASSERT_EQ(m_owner.messages.size(), 2u);
+    EXPECT_EQ(m_owner.messages[0].message, WM_MULTILINE_CHANGED);
+    EXPECT_EQ(m_owner.messages[0].lParam, 1);
+    EXPECT_EQ(m_owner.messages[1].message, WM_MULTILINE_MARKED);
+    EXPECT_EQ(m_owner.messages[1].wParam, 2u);
+
+    // A hidden meaning is shown by a click on it, not marked.
+    m_box->SetMeaningsHidden(TRUE);
+    Click(1, 1);
+    EXPECT_FALSE(m_box->GetRow(1)->IsMeaningHidden());
+    EXPECT_FALSE(m_box->GetRow(1)->IsStatusA());
+    m_box->SetMeaningsHidden(TRUE);
+    Click(2, 1);
+    Click(1, 0);
+    SaveScreenshot(m_owner, "multiline-list-learning.png");
+
+    // The menu's Known goes to the owner as a command.
+    m_owner.messages.clear();
+    m_box->OnMenuCommand(IDC_MULTILINE_KNOWN);
+    ASSERT_EQ(m_owner.messages.size(), 1u);
+    EXPECT_EQ(m_owner.messages[0].message, WM_COMMAND);
+    EXPECT_EQ(m_owner.messages[0].wParam, IDC_MULTILINE_KNOWN);
+}
+
+TEST_F(MultilineListBoxTest, TheMenuFollowsTheModeAndTheEditFlag) {
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"apple", L"Apfel"));
+    m_box->SetCurrentCell(1, 0);
+    auto texts = [this] {
+        QMenu menu;
+        m_box->BuildContextMenu(menu);
+        std::vector<std::pair<QString, bool>> result;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator()) result.emplace_back(action->text(), action->isEnabled());
+        return result;
+    };
+    using Items = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(texts(), (Items{{"Pronunciation", true}, {"Edit", true}, {"Remove", true}}));
+
+    m_box->SetMode(MULTILINE_MODE_LEARNING);
+    m_box->SetEditFlag(0);
+    EXPECT_EQ(texts(), (Items{{"Known", true}, {"Unknown", true}, {"Edit", false}, {"Remove", false}}));
+    m_box->SetMeaningsHidden(TRUE);
+    EXPECT_EQ(texts().at(2).first, QStringLiteral("Show Mean"));
+
+    m_box->SetMode(MULTILINE_MODE_DICTIONARY);
+    EXPECT_TRUE(texts().empty());  // no language-pair window: no "Add to"
+    m_box->SetLanguagePairWindow(&m_owner);
+    EXPECT_EQ(texts(), (Items{{"Add to", true}}));
+}
+
+TEST_F(MultilineListBoxTest, InPlaceEditingChangesTheCurrentTextAndReportsTheChange) {
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"apple", L"Apfel", 7, 8));
+    m_box->AddRow(Row(L"new", L"neu", 0, 0));
+    m_box->RecalcHeights();
+
+    Click(1, 1);
+    Click(1, 1);  // the current cell again: the edit starts
+    CBasicListCtrlEdit* editor = m_box->GetEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("Apfelbaum"));
+    m_box->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_box->GetEditor() == nullptr, 60000);
+    EXPECT_STREQ(m_box->GetRow(1)->meaning.m_text.GetString(), L"Apfelbaum");
+    EXPECT_STREQ(m_box->GetRow(1)->meaning.m_secondText.GetString(), L"Apfel");
+    EXPECT_TRUE(m_box->IsModified());
+    ASSERT_FALSE(m_owner.messages.empty());
+    EXPECT_EQ(m_owner.messages.back().message, WM_MULTILINE_CHANGED);
+    EXPECT_NE(m_owner.messages.back().lParam, 0);
+
+    // A row without ids takes the text as loaded too, and nothing changes.
+    m_owner.messages.clear();
+    ASSERT_TRUE(m_box->StartEdit(2, 0));
+    QTest::keyClick(m_box->GetEditor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(m_box->GetEditor(), QStringLiteral("newer"));
+    m_box->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(m_box->GetEditor() == nullptr, 60000);
+    EXPECT_STREQ(m_box->GetRow(2)->word.m_secondText.GetString(), L"newer");
+    EXPECT_TRUE(m_owner.messages.empty());
+
+    // Not on the heading, not in the dictionary mode.
+    EXPECT_FALSE(m_box->StartEdit(0, 0));
+    m_box->SetMode(MULTILINE_MODE_DICTIONARY);
+    EXPECT_FALSE(m_box->StartEdit(1, 0));
+}
+
+TEST_F(MultilineListBoxTest, RowsAddedOnAWorkerAppearOnTheViewsThread) {
+    m_box->AddHeadingRow(L"English", L"German");
+    std::thread worker([this] {
+        for (int i = 0; i < 50; ++i) m_box->AddRow(Row(L"word", L"Wort"));
+    });
+    worker.join();
+    QTRY_COMPARE_WITH_TIMEOUT(m_box->model()->rowCount(), 51, 60000);
+    m_box->ResetContent();
+    EXPECT_EQ(m_box->model()->rowCount(), 1);
+}
