@@ -1,0 +1,13 @@
+#pragma once
+// The program's input sink: each character or key goes to the window that
+// has the focus through the hook library, bracketed by
+// ProcessKeyboardEvent(0) and (1) so that the hook does not take it for
+// the user's.
+
+#include "Keyboard/platform/InputSink.h"
+
+class CFenmarlInputSink : public CAbstractInputSink {
+public:
+    void SendCharacter(WORD unit) override;
+    void SendVirtualKey(WORD virtualKey, bool down) override;
+};
