@@ -194,17 +194,8 @@ class Store(_Accounts):
                 if (row[0] if row else 0) != version - 1:
                     connection.execute("ROLLBACK")
                     return False
-                if row:
-                    # The old copy's pages are freed first, in the same
-                    # transaction, so that the new one takes them over:
-                    # SQLite held both in memory when it wrote the new one
-                    # beside the old.
-                    connection.execute("UPDATE copy SET data = x'' WHERE email = ?", (key,))
-                    connection.execute("UPDATE copy SET data = zeroblob(?), version = ? WHERE email = ?",
-                                       (size, version, key))
-                else:
-                    connection.execute("INSERT INTO copy(email, data, version) VALUES (?, zeroblob(?), ?)",
-                                       (key, size, version))
+                connection.execute("INSERT OR REPLACE INTO copy(email, data, version) VALUES (?, zeroblob(?), ?)",
+                                   (key, size, version))
                 rowid = connection.execute("SELECT rowid FROM copy WHERE email = ?", (key,)).fetchone()[0]
                 with connection.blobopen("copy", "data", rowid) as blob:
                     for piece in iter(lambda: source.read(PIECE_BYTES), b""):
