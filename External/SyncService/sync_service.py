@@ -100,9 +100,22 @@ CREATE TABLE IF NOT EXISTS account (
 );
 CREATE TABLE IF NOT EXISTS copy (
     email TEXT PRIMARY KEY REFERENCES account(email) ON DELETE CASCADE,
-    data BLOB NOT NULL,
-    version INTEGER NOT NULL DEFAULT 0
+    version INTEGER NOT NULL DEFAULT 0,
+    data BLOB NOT NULL
 );
+"""
+# The copy is the last column of its row: SQLite then makes room for a new
+# copy (zeroblob) without making its zeros in memory, which it must do when
+# bytes of another column follow them.
+_COPY_LAST = """
+CREATE TABLE copy_moved (
+    email TEXT PRIMARY KEY REFERENCES account(email) ON DELETE CASCADE,
+    version INTEGER NOT NULL DEFAULT 0,
+    data BLOB NOT NULL
+);
+INSERT INTO copy_moved(email, version, data) SELECT email, version, data FROM copy;
+DROP TABLE copy;
+ALTER TABLE copy_moved RENAME TO copy;
 """
 
 _DATE = re.compile(r"([0-9]{4}-[0-9]{2}-[0-9]{2})?")
@@ -160,9 +173,22 @@ class Store(_Accounts):
         self.path = path
         with self._connect() as connection:
             connection.executescript(_SCHEMA)
-            columns = [row[1] for row in connection.execute("PRAGMA table_info(copy)")]
-            if "version" not in columns:
-                connection.execute("ALTER TABLE copy ADD COLUMN version INTEGER NOT NULL DEFAULT 0")
+            # Files of before: without the version, or with the copy before
+            # it. One process moves them on, the others then find it done.
+            connection.execute("BEGIN IMMEDIATE")
+            try:
+                columns = [row[1] for row in connection.execute("PRAGMA table_info(copy)")]
+                if "version" not in columns:
+                    connection.execute("ALTER TABLE copy ADD COLUMN version INTEGER NOT NULL DEFAULT 0")
+                    columns.append("version")
+                if columns[-1] != "data":
+                    for statement in _COPY_LAST.split(";"):
+                        if statement.strip():
+                            connection.execute(statement)
+                connection.execute("COMMIT")
+            except BaseException:
+                connection.execute("ROLLBACK")
+                raise
 
     def _connect(self):
         connection = sqlite3.connect(self.path, timeout=60, isolation_level=None)
