@@ -25,6 +25,8 @@ from tls_certificate import make_certificate  # noqa: E402
 
 UNDER_CI = bool(os.environ.get("CI"))
 COPY_BYTES = 50 << 20
+# Of this, the eight password checks at once take 16 MiB each (scrypt):
+# the copies themselves must cost little beyond that.
 GROWTH_LIMIT_KIB = 150 << 10
 DOWNLOADS_AT_ONCE = 8
 ACCOUNT = {"email": "ann@example.org", "password": "secret"}
