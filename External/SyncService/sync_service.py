@@ -367,8 +367,8 @@ class PostgresStore(_Accounts):
                                " ON CONFLICT (email) DO UPDATE SET data = EXCLUDED.data, version = 1"
                                " WHERE copy.version = 0", (key,))
             else:
-                cursor.execute("UPDATE copy SET data = " + gathered + ", version = %s WHERE email = %s AND version = %s",
-                               (version, key, version - 1))
+                cursor.execute("UPDATE copy SET data = " + gathered + ", version = %s"
+                               " WHERE email = %s AND version = %s", (version, key, version - 1))
             return cursor.rowcount == 1
 
     def open_copy(self, key):

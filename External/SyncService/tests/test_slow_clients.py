@@ -147,7 +147,7 @@ class SlowClientTest(unittest.TestCase):
             # The last one is closed long before the others' bound.
             readable = select.select([held[-1]], [], [], HEAD_SECONDS / 2)[0]
             self.assertEqual(readable, [held[-1]])
-            self.assertIn(held[-1].recv(1), (b"",))
+            self.assertEqual(held[-1].recv(1), b"")
             self.assertEqual(select.select(held[:-1], [], [], 0)[0], [])
             # Another address is served meanwhile.
             self.assertEqual(self.post(dict(ACCOUNT, op="download"), source="127.0.0.4"), (200, b""))
