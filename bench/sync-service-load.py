@@ -6,8 +6,11 @@ SQLite and on a throw-away PostgreSQL cluster. Prints requests per second
 and the latency percentiles of each backend. Plain HTTP on loopback: TLS is
 the server's, not the service's, cost.
 
-    python3 bench/sync-service-load.py [--requests 4000] [--clients 50]
-                                       [--accounts 1000] [--workers 4]
+    /usr/bin/python3 bench/sync-service-load.py [--requests 4000] [--clients 50]
+                                                [--accounts 1000] [--workers 4]
+
+Debian's interpreter has the modules the service needs (python3-ijson,
+python3-psycopg2); another python3 first on the PATH may not.
 
 Every password check is the real scrypt work (16 MiB, n = 2^14), which is
 most of a request's cost. The accounts share one salt and password so that
@@ -35,7 +38,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVICE = os.path.join(ROOT, "External", "SyncService")
 sys.path.insert(0, SERVICE)
 sys.path.insert(0, os.path.join(SERVICE, "tests"))
-import sync_service  # noqa: E402
+try:
+    import sync_service  # noqa: E402
+except ImportError as missing:
+    sys.exit("%s: run this with Debian's /usr/bin/python3, which has python3-ijson and python3-psycopg2 "
+             "(tools/install-deps.sh --bench installs them)" % missing)
 from pg_cluster import Cluster, available  # noqa: E402
 
 PASSWORD = "load test"

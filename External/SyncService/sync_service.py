@@ -24,6 +24,7 @@ import base64
 import datetime
 import hashlib
 import hmac
+import io
 import os
 import re
 import secrets
@@ -34,9 +35,10 @@ import ssl
 import sys
 import tempfile
 import threading
+import time
 import zlib
 from urllib.parse import unquote_to_bytes
-from wsgiref.simple_server import WSGIRequestHandler, WSGIServer
+from wsgiref.simple_server import ServerHandler, WSGIRequestHandler, WSGIServer
 
 import ijson
 
@@ -58,8 +60,10 @@ MAX_TEXT_CHARS = 4096
 MAX_TOKEN_BYTES = 64 * 1024
 # The longest value of the op, email and password fields.
 MAX_FIELD_BYTES = 4096
-# The body is read in pieces of this size.
+# The body is read, and a reply written, in pieces of this size.
 PIECE_BYTES = 64 * 1024
+# A copy goes to and comes from PostgreSQL in pieces of this size.
+STORE_PIECE_BYTES = 256 * 1024
 # The rest of a refused request's body that is read (and dropped) so that
 # the client sees the reply; a longer rest is not read.
 DRAIN_BYTES = 1024 * 1024
@@ -68,16 +72,22 @@ DRAIN_BYTES = 1024 * 1024
 REQUESTS_AT_ONCE = 8
 BUSY_WAIT_SECONDS = 30
 # Connections the built-in server serves at once; more wait in the
-# listening queue.
+# listening queue. Connections from one address beyond their own limit
+# are closed at once.
 CONNECTIONS_AT_ONCE = 64
+CONNECTIONS_PER_ADDRESS = 16
 # scrypt cost: 16 MiB of memory per check.
 SCRYPT_N = 1 << 14
 SCRYPT_R = 8
 SCRYPT_P = 1
 SCRYPT_LENGTH = 32
 SALT_BYTES = 16
-# A connection that stays silent this long is dropped.
-REQUEST_TIMEOUT_SECONDS = 120
+# The built-in server drops a connection whose TLS handshake, request line
+# and headers have not all arrived this long after it was accepted, and one
+# that takes longer than PIECE_SECONDS for a piece of the body (a read of at
+# most PIECE_BYTES) or of the reply.
+HEAD_SECONDS = 10
+PIECE_SECONDS = 30
 
 _SCHEMA = """
 CREATE TABLE IF NOT EXISTS account (
@@ -90,9 +100,22 @@ CREATE TABLE IF NOT EXISTS account (
 );
 CREATE TABLE IF NOT EXISTS copy (
     email TEXT PRIMARY KEY REFERENCES account(email) ON DELETE CASCADE,
-    data BLOB NOT NULL,
-    version INTEGER NOT NULL DEFAULT 0
+    version INTEGER NOT NULL DEFAULT 0,
+    data BLOB NOT NULL
 );
+"""
+# The copy is the last column of its row: SQLite then makes room for a new
+# copy (zeroblob) without making its zeros in memory, which it must do when
+# bytes of another column follow them.
+_COPY_LAST = """
+CREATE TABLE copy_moved (
+    email TEXT PRIMARY KEY REFERENCES account(email) ON DELETE CASCADE,
+    version INTEGER NOT NULL DEFAULT 0,
+    data BLOB NOT NULL
+);
+INSERT INTO copy_moved(email, version, data) SELECT email, version, data FROM copy;
+DROP TABLE copy;
+ALTER TABLE copy_moved RENAME TO copy;
 """
 
 _DATE = re.compile(r"([0-9]{4}-[0-9]{2}-[0-9]{2})?")
@@ -150,9 +173,22 @@ class Store(_Accounts):
         self.path = path
         with self._connect() as connection:
             connection.executescript(_SCHEMA)
-            columns = [row[1] for row in connection.execute("PRAGMA table_info(copy)")]
-            if "version" not in columns:
-                connection.execute("ALTER TABLE copy ADD COLUMN version INTEGER NOT NULL DEFAULT 0")
+            # Files of before: without the version, or with the copy before
+            # it. One process moves them on, the others then find it done.
+            connection.execute("BEGIN IMMEDIATE")
+            try:
+                columns = [row[1] for row in connection.execute("PRAGMA table_info(copy)")]
+                if "version" not in columns:
+                    connection.execute("ALTER TABLE copy ADD COLUMN version INTEGER NOT NULL DEFAULT 0")
+                    columns.append("version")
+                if columns[-1] != "data":
+                    for statement in _COPY_LAST.split(";"):
+                        if statement.strip():
+                            connection.execute(statement)
+                connection.execute("COMMIT")
+            except BaseException:
+                connection.execute("ROLLBACK")
+                raise
 
     def _connect(self):
         connection = sqlite3.connect(self.path, timeout=60, isolation_level=None)
@@ -199,27 +235,51 @@ class Store(_Accounts):
 
     def open_copy(self, key):
         """The size of the account's stored copy (0 when it has none) and
-        its bytes as pieces, read from the file as they are taken."""
+        its bytes as pieces (_StoredPieces), read from the file as they are
+        taken."""
         connection = self._connect().connection
         try:
             connection.execute("BEGIN")
             row = connection.execute("SELECT rowid, length(data) FROM copy WHERE email = ?", (key,)).fetchone()
+            if row is None:
+                connection.close()
+                return 0, iter(())
+            blob = connection.blobopen("copy", "data", row[0], readonly=True)
         except BaseException:
             connection.close()
             raise
-        if row is None:
-            connection.close()
-            return 0, iter(())
 
-        def pieces():
+        def close():
             try:
-                with connection.blobopen("copy", "data", row[0], readonly=True) as blob:
-                    for piece in iter(lambda: blob.read(PIECE_BYTES), b""):
-                        yield piece
+                blob.close()
             finally:
                 connection.close()
 
-        return row[1], pieces()
+        return row[1], _StoredPieces(lambda: blob.read(PIECE_BYTES), close)
+
+
+class _StoredPieces:
+    """The pieces of a stored copy, each read when it is taken, until an
+    empty one; close() (also before the end) frees what the read holds."""
+
+    def __init__(self, read, close):
+        self._read = read
+        self._close = close
+
+    def __iter__(self):
+        return self
+
+    def __next__(self):
+        piece = self._read() if self._close else b""
+        if not piece:
+            self.close()
+            raise StopIteration
+        return piece
+
+    def close(self):
+        close, self._close = self._close, None
+        if close:
+            close()
 
 
 class PostgresStore(_Accounts):
@@ -257,8 +317,14 @@ class PostgresStore(_Accounts):
             # One process at a time makes the tables.
             cursor.execute("SELECT pg_advisory_xact_lock(4931)")
             cursor.execute(self._SCHEMA)
+            # Copies are stored uncompressed (they come deflated), so that
+            # a piece of one is read without inflating all before it.
+            cursor.execute("SELECT attstorage FROM pg_attribute WHERE attrelid = 'copy'::regclass"
+                           " AND attname = 'data'")
+            if cursor.fetchone()[0] != "e":
+                cursor.execute("ALTER TABLE copy ALTER COLUMN data SET STORAGE EXTERNAL")
 
-    def _connection(self):
+    def _pool_of_process(self):
         with self._pool_lock:
             # A pool made before a fork (a WSGI server's workers) is not
             # shared: each process makes its own.
@@ -266,7 +332,10 @@ class PostgresStore(_Accounts):
                 import psycopg2.pool
                 self._pool = psycopg2.pool.ThreadedConnectionPool(1, REQUESTS_AT_ONCE, self._url)
                 self._pool_pid = os.getpid()
-        return _PooledTransaction(self._pool)
+            return self._pool
+
+    def _connection(self):
+        return _PooledTransaction(self._pool_of_process())
 
     def _insert_account(self, row):
         try:
@@ -283,25 +352,62 @@ class PostgresStore(_Accounts):
             return cursor.fetchone()
 
     def put_copy(self, key, source, size, version):
-        """As Store.put_copy; the bytes are read whole."""
-        data = source.read()
+        """As Store.put_copy. The bytes go to the database in pieces of
+        STORE_PIECE_BYTES, into a table of the transaction, and are
+        gathered there into the copy by the one statement that stores
+        it."""
+        gathered = "(SELECT coalesce(string_agg(bytes, ''::bytea ORDER BY number), ''::bytea) FROM copy_piece)"
         with self._connection() as cursor:
+            cursor.execute("CREATE TEMPORARY TABLE copy_piece (number INTEGER PRIMARY KEY, bytes BYTEA NOT NULL)"
+                           " ON COMMIT DROP")
+            for number, piece in enumerate(iter(lambda: source.read(STORE_PIECE_BYTES), b"")):
+                cursor.execute("INSERT INTO copy_piece(number, bytes) VALUES (%s, %s)", (number, piece))
             if version == 1:
-                cursor.execute("INSERT INTO copy(email, data, version) VALUES (%s, %s, 1) ON CONFLICT (email)"
-                               " DO UPDATE SET data = EXCLUDED.data, version = 1 WHERE copy.version = 0",
-                               (key, data))
+                cursor.execute("INSERT INTO copy(email, data, version) VALUES (%s, " + gathered + ", 1)"
+                               " ON CONFLICT (email) DO UPDATE SET data = EXCLUDED.data, version = 1"
+                               " WHERE copy.version = 0", (key,))
             else:
-                cursor.execute("UPDATE copy SET data = %s, version = %s WHERE email = %s AND version = %s",
-                               (data, version, key, version - 1))
+                cursor.execute("UPDATE copy SET data = " + gathered + ", version = %s"
+                               " WHERE email = %s AND version = %s", (version, key, version - 1))
             return cursor.rowcount == 1
 
     def open_copy(self, key):
-        """As Store.open_copy; the copy is read whole."""
-        with self._connection() as cursor:
-            cursor.execute("SELECT data FROM copy WHERE email = %s", (key,))
+        """As Store.open_copy. The pieces come from one snapshot of the
+        database, STORE_PIECE_BYTES at a time, each read when it is
+        needed; the connection stays taken until the pieces are closed."""
+        pool = self._pool_of_process()
+        connection = pool.getconn()
+
+        def close():
+            try:
+                connection.rollback()
+            finally:
+                pool.putconn(connection, close=bool(connection.closed))
+
+        try:
+            cursor = connection.cursor()
+            cursor.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")
+            cursor.execute("SELECT length(data) FROM copy WHERE email = %s", (key,))
             row = cursor.fetchone()
-        data = bytes(row[0]) if row else b""
-        return len(data), iter([data] if data else [])
+        except BaseException:
+            pool.putconn(connection, close=True)
+            raise
+        if row is None:
+            close()
+            return 0, iter(())
+        size = row[0]
+        state = {"offset": 0, "held": b""}
+
+        def read():
+            if not state["held"] and state["offset"] < size:
+                cursor.execute("SELECT substring(data FROM %s FOR %s) FROM copy WHERE email = %s",
+                               (state["offset"] + 1, STORE_PIECE_BYTES, key))
+                state["held"] = memoryview(bytes(cursor.fetchone()[0]))
+                state["offset"] += len(state["held"])
+            piece, state["held"] = state["held"][:PIECE_BYTES], state["held"][PIECE_BYTES:]
+            return bytes(piece)
+
+        return size, _StoredPieces(read, close)
 
 
 class _PooledTransaction:
@@ -748,11 +854,61 @@ class _Base64Spool:
         self._carry = b""
 
 
+class _Busy(Exception):
+    """No turn came free in time: the request gets 503."""
+
+
+class _Turns:
+    """The requests that an application object works on at once. A request
+    holds a turn only while the service works on it (checking the
+    password, checking and storing a copy, reading out a stored one),
+    never while it waits for the request's bytes."""
+
+    def __init__(self, count):
+        self._turns = threading.BoundedSemaphore(count)
+
+    def take(self):
+        if not self._turns.acquire(timeout=BUSY_WAIT_SECONDS):
+            raise _Busy()
+
+    def give_back(self):
+        self._turns.release()
+
+    def __enter__(self):
+        self.take()
+        return self
+
+    def __exit__(self, *exc):
+        self.give_back()
+        return False
+
+
+class _Reply:
+    """A reply's body as pieces; closing it (the server does, sent or not)
+    closes the pieces and then runs the closers, once."""
+
+    def __init__(self, pieces, *closers):
+        self._pieces = pieces
+        self._closers = list(closers)
+
+    def __iter__(self):
+        return iter(self._pieces)
+
+    def close(self):
+        closers, self._closers = self._closers, []
+        try:
+            if hasattr(self._pieces, "close"):
+                self._pieces.close()
+        finally:
+            for closer in closers:
+                closer()
+
+
 def make_app(store, requests_at_once=None):
     """The service over store. At most requests_at_once requests (default
     REQUESTS_AT_ONCE) are worked on at once; the others wait up to
     BUSY_WAIT_SECONDS for their turn, then get 503."""
-    turns = threading.BoundedSemaphore(requests_at_once or REQUESTS_AT_ONCE)
+    turns = _Turns(requests_at_once or REQUESTS_AT_ONCE)
 
     def app(environ, start_response):
         if environ.get("REQUEST_METHOD") != "POST":
@@ -765,23 +921,21 @@ def make_app(store, requests_at_once=None):
             return _reply(start_response, "400 Bad Request", b"empty request\n")
         if length > MAX_BODY_BYTES:
             return _reply(start_response, "413 Payload Too Large", b"request too large\n")
-        if not turns.acquire(timeout=BUSY_WAIT_SECONDS):
+        try:
+            return _serve(store, turns, start_response, _FormReader(environ["wsgi.input"], length))
+        except (Malformed, UnicodeDecodeError):
+            return _reply(start_response, "400 Bad Request", b"malformed request\n")
+        except _Busy:
             start_response("503 Service Unavailable", [("Content-Type", "text/plain; charset=utf-8"),
                                                        ("Content-Length", "5"), ("Retry-After", "10")])
             return [b"busy\n"]
-        try:
-            return _serve(store, start_response, _FormReader(environ["wsgi.input"], length))
-        except (Malformed, UnicodeDecodeError):
-            return _reply(start_response, "400 Bad Request", b"malformed request\n")
-        finally:
-            turns.release()
 
     return app
 
 
-def _serve(store, start_response, form):
-    # The account's fields come first: the copy is neither read nor decoded
-    # for a request that fails to authenticate.
+def _serve(store, turns, start_response, form):
+    # The account's fields come first, read without a turn: the copy is
+    # neither read nor decoded for a request that fails to authenticate.
     fields = {}
     name = form.next_name()
     while name is not None and name != "data":
@@ -791,7 +945,23 @@ def _serve(store, start_response, form):
         name = form.next_name()
     if len(fields) != 3:
         raise Malformed("a missing field")
-    key = store.check(fields["email"], fields["password"])
+    if fields["op"] == "download" and name is None:
+        # The request is whole: one turn for the check and the reply.
+        turns.take()
+        try:
+            key = store.check(fields["email"], fields["password"])
+            if key is not None:
+                size, pieces = store.open_copy(key)
+                start_response("200 OK", [("Content-Type", "application/octet-stream"),
+                                          ("Content-Length", str(size))])
+                return _Reply(pieces, turns.give_back)
+        except BaseException:
+            turns.give_back()
+            raise
+        turns.give_back()
+    else:
+        with turns:
+            key = store.check(fields["email"], fields["password"])
     if key is None:
         # A short rest is read so that the client gets the reply; a long
         # one is left, and the connection closes unread.
@@ -799,11 +969,7 @@ def _serve(store, start_response, form):
             form.drain()
         return _reply(start_response, "401 Unauthorized", b"wrong e-mail address or password\n")
     if fields["op"] == "download":
-        if name is not None:
-            raise Malformed("a download carries no copy")
-        size, pieces = store.open_copy(key)
-        start_response("200 OK", [("Content-Type", "application/octet-stream"), ("Content-Length", str(size))])
-        return pieces
+        raise Malformed("a download carries no copy")
     if fields["op"] != "upload":
         raise Malformed("an unknown operation")
     if name is None:
@@ -812,11 +978,13 @@ def _serve(store, start_response, form):
         decoder = _Base64Spool(spool)
         form.stream_last_value(decoder)
         decoder.finish()
-        spool.seek(0)
-        version = check_copy(spool)
-        spool.seek(0)
-        if not store.put_copy(key, spool, decoder.size, version):
-            return _reply(start_response, "409 Conflict", b"the account's copy has changed\n")
+        # The request is whole: a turn to check and store it.
+        with turns:
+            spool.seek(0)
+            version = check_copy(spool)
+            spool.seek(0)
+            if not store.put_copy(key, spool, decoder.size, version):
+                return _reply(start_response, "409 Conflict", b"the account's copy has changed\n")
     return _reply(start_response, "200 OK", b"OK\n")
 
 
@@ -831,29 +999,156 @@ def application(environ, start_response):
 _default_app = None
 
 
-class _QuietHandler(WSGIRequestHandler):
+class _Overdue(ConnectionAbortedError):
+    """A client too slow for the server's bounds; its connection is
+    dropped."""
+
+
+class _TimedStream(io.RawIOBase):
+    """A served connection whose reads end at a deadline (a read past it
+    raises _Overdue) and whose writes each have write_seconds."""
+
+    def __init__(self, connection, deadline, write_seconds):
+        self._connection = connection
+        self.deadline = deadline
+        self._write_seconds = write_seconds
+        self.overdue = False
+
+    def readable(self):
+        return True
+
+    def writable(self):
+        return True
+
+    def readinto(self, buffer):
+        left = self.deadline - time.monotonic()
+        try:
+            if left <= 0:
+                raise TimeoutError()
+            self._connection.settimeout(left)
+            return self._connection.recv_into(buffer)
+        except TimeoutError:
+            self.overdue = True
+            raise _Overdue("the client is too slow") from None
+
+    def write(self, data):
+        self._connection.settimeout(self._write_seconds)
+        try:
+            self._connection.sendall(data)
+        except TimeoutError:
+            self.overdue = True
+            raise _Overdue("the client takes too long to read") from None
+        return len(data)
+
+
+class _BodyInput:
+    """The request body for the application: each read has
+    piece_seconds."""
+
+    def __init__(self, buffered, stream, piece_seconds):
+        self._buffered = buffered
+        self._stream = stream
+        self._seconds = piece_seconds
+
+    def _start(self):
+        self._stream.deadline = time.monotonic() + self._seconds
+
+    def read(self, size=-1):
+        self._start()
+        return self._buffered.read(size)
+
+    def readline(self, size=-1):
+        self._start()
+        return self._buffered.readline(size)
+
+    def readlines(self, hint=-1):
+        return list(iter(self.readline, b""))
+
+    def __iter__(self):
+        return iter(self.readline, b"")
+
+
+class _Handler(WSGIRequestHandler):
+    """One request of a connection, read and answered within the server's
+    bounds: the head by deadline, each piece of the body and of the reply
+    within the server's piece_seconds."""
+
+    def __init__(self, request, client_address, server, deadline):
+        self._deadline = deadline
+        super().__init__(request, client_address, server)
+
+    def setup(self):
+        self.connection = self.request
+        self.stream = _TimedStream(self.request, self._deadline, self.server.piece_seconds)
+        self.rfile = io.BufferedReader(self.stream, PIECE_BYTES)
+        self.wfile = self.stream
+
+    def finish(self):
+        pass
+
+    def handle(self):
+        self.raw_requestline = self.rfile.readline(65537)
+        if len(self.raw_requestline) > 65536:
+            self.requestline = self.request_version = self.command = ""
+            self.send_error(414)
+            return
+        if not self.parse_request():
+            return
+        body = _BodyInput(self.rfile, self.stream, self.server.piece_seconds)
+        handler = ServerHandler(body, self.wfile, self.get_stderr(), self.get_environ(), multithread=False)
+        handler.request_handler = self
+        handler.run(self.server.get_app())
+
     def log_message(self, format, *args):
         pass
 
 
 class TlsServer(socketserver.ThreadingMixIn, WSGIServer):
-    """wsgiref's server, one thread per connection (at most
-    CONNECTIONS_AT_ONCE; more wait to be accepted), TLS on each accepted
-    connection (the handshake runs in the connection's thread)."""
+    """wsgiref's server, one thread per connection, TLS on each accepted
+    connection (the handshake runs in the connection's thread). At most
+    CONNECTIONS_AT_ONCE connections are served at once (more wait to be
+    accepted), at most per_address from one address (more are closed at
+    once). A connection whose handshake, request line and headers take
+    longer than head_seconds, or a piece of whose body or reply takes
+    longer than piece_seconds, is dropped."""
 
     daemon_threads = True
 
-    def __init__(self, address, context):
+    def __init__(self, address, context, head_seconds=HEAD_SECONDS, piece_seconds=PIECE_SECONDS,
+                 per_address=CONNECTIONS_PER_ADDRESS):
         self.context = context
+        self.head_seconds = head_seconds
+        self.piece_seconds = piece_seconds
+        self._per_address = per_address
         self._connections = threading.BoundedSemaphore(CONNECTIONS_AT_ONCE)
-        super().__init__(address, _QuietHandler)
+        self._addresses = {}
+        self._addresses_lock = threading.Lock()
+        super().__init__(address, _Handler)
+
+    def _count(self, client_address, change):
+        """Counts a connection of the address in (1) or out (-1); False
+        when the address has all the connections it may have."""
+        host = client_address[0]
+        with self._addresses_lock:
+            count = self._addresses.get(host, 0) + change
+            if count > self._per_address:
+                return False
+            if count:
+                self._addresses[host] = count
+            else:
+                del self._addresses[host]
+        return True
 
     def process_request(self, request, client_address):
+        if not self._count(client_address, 1):
+            self.shutdown_request(request)
+            return
         self._connections.acquire()
         try:
             super().process_request(request, client_address)
         except BaseException:
             self._connections.release()
+            self._count(client_address, -1)
             raise
 
     def process_request_thread(self, request, client_address):
@@ -861,18 +1156,24 @@ class TlsServer(socketserver.ThreadingMixIn, WSGIServer):
             super().process_request_thread(request, client_address)
         finally:
             self._connections.release()
+            self._count(client_address, -1)
 
     def finish_request(self, request, client_address):
-        # A client that stops sending or reading frees its thread.
-        request.settimeout(REQUEST_TIMEOUT_SECONDS)
+        deadline = time.monotonic() + self.head_seconds
+        # The handshake's reads and writes together end at the deadline.
+        request.settimeout(self.head_seconds)
         try:
             secured = self.context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError):
             return
         try:
-            super().finish_request(secured, client_address)
-            # The TLS goodbye tells the client that the reply is complete.
-            secured.unwrap().close()
+            handler = _Handler(secured, client_address, self, deadline)
+            if handler.stream.overdue:
+                secured.close()
+            else:
+                # The TLS goodbye tells the client that the reply is complete.
+                secured.settimeout(self.piece_seconds)
+                secured.unwrap().close()
         except (ssl.SSLError, OSError):
             secured.close()
 

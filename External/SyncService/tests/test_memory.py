@@ -14,9 +14,12 @@ import tempfile
 import unittest
 import zlib
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sync_service.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "sync_service.py")
 sys.path.insert(0, os.path.dirname(SCRIPT))
+sys.path.insert(0, HERE)
 import sync_service  # noqa: E402
+from tls_certificate import make_certificate  # noqa: E402
 
 PEAK_LIMIT_KIB = 100 * 1000
 
@@ -63,10 +66,7 @@ class MemoryTest(unittest.TestCase):
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
         folder = cls.folder.name
-        key, cert = os.path.join(folder, "key.pem"), os.path.join(folder, "cert.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                        "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"],
-                       check=True, capture_output=True)
+        key, cert = make_certificate(folder)
         db = os.path.join(folder, "service.db")
         subprocess.run([sys.executable, SCRIPT, "create-account", "--db", db, "--email", "ann@example.org"],
                        input="secret\n", text=True, check=True)

@@ -52,6 +52,9 @@ class PostgresServiceTest(test_sync_service.ServiceTest):
     def test_the_file_keeps_no_password_in_clear(self):
         self.skipTest("the SQLite file's own test")
 
+    def test_files_of_before_keep_their_copies(self):
+        self.skipTest("the SQLite file's own test")
+
     def test_two_service_processes_share_one_database(self):
         account = {"email": "ann@example.org", "password": "secret word"}
         first = self.app

@@ -5,6 +5,7 @@ import base64
 import io
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -218,6 +219,36 @@ class ServiceTest(unittest.TestCase):
                 content += part.read()
         self.assertNotIn(b"secret word", content)
         self.assertIn(b"ann@example.org", content)
+
+    def test_files_of_before_keep_their_copies(self):
+        # Files of before: without the version, and with the copy before it.
+        layouts = {
+            "without version": ("data BLOB NOT NULL", "INSERT INTO copy(email, data) VALUES (?, ?)", 0),
+            "copy first": ("data BLOB NOT NULL, version INTEGER NOT NULL DEFAULT 0",
+                           "INSERT INTO copy(email, data, version) VALUES (?, ?, 4)", 4),
+        }
+        for name, (columns, insert, version) in layouts.items():
+            with self.subTest(name):
+                path = os.path.join(self.folder.name, name + ".db")
+                made = sync_service.Store(path)
+                self.assertTrue(made.create_account("ann@example.org", "pw"))
+                connection = sqlite3.connect(path, isolation_level=None)
+                connection.execute("DROP TABLE copy")
+                connection.execute("CREATE TABLE copy (email TEXT PRIMARY KEY REFERENCES account(email)"
+                                   " ON DELETE CASCADE, %s)" % columns)
+                connection.execute(insert, ("ann@example.org", b"stored"))
+                connection.close()
+                store = sync_service.Store(path)
+                size, pieces = store.open_copy("ann@example.org")
+                self.assertEqual((size, b"".join(pieces)), (6, b"stored"))
+                self.assertTrue(store.put_copy("ann@example.org", io.BytesIO(b"next"), 4, version + 1))
+                self.assertFalse(store.put_copy("ann@example.org", io.BytesIO(b"late"), 4, version + 1))
+                connection = sqlite3.connect(path)
+                self.assertEqual([row[1] for row in connection.execute("PRAGMA table_info(copy)")],
+                                 ["email", "version", "data"])
+                self.assertEqual(connection.execute("SELECT version, data FROM copy").fetchall(),
+                                 [(version + 1, b"next")])
+                connection.close()
 
     def test_the_command_makes_an_account_once(self):
         def run():

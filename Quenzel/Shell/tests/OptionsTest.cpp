@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "Quenzel/App/Options.h"
 #include "testing/TempFolder.h"
 #include "utility/Posix/BasicRegistry.h"
+#include "utility/Posix/RegistryHive.h"
 
 namespace {
 
@@ -122,6 +127,12 @@ TEST_F(OptionsTest, EveryFieldSurvivesASaveAndALoad) {
 }
 
 TEST_F(OptionsTest, APasswordNotRememberedIsNeitherReadNorKept) {
+    // Its settings file, left readable by everyone by someone else, is
+    // only its owner's once it holds the password.
+    const std::string hive = CRegistryHive::GetRegistryFolder() + "/HKCU.reg";
+    std::filesystem::create_directories(CRegistryHive::GetRegistryFolder());
+    std::ofstream(hive).close();
+    ASSERT_EQ(chmod(hive.c_str(), 0644), 0);
     {
         COptions options;
         options.SetSyncEMail(L"user@example.org");
@@ -129,6 +140,9 @@ TEST_F(OptionsTest, APasswordNotRememberedIsNeitherReadNorKept) {
         options.SetRememberSyncPassword(1);
         options.Save();
     }
+    struct stat st;
+    ASSERT_EQ(stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     CBasicRegistry registry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER);
     BYTE* data = nullptr;
     int size = 0;
