@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
     // Large screens only cost time here; the memory limit itself is covered
     // by the unit tests.
-    if (size >= 10 && static_cast<uint64_t>(KVXGetLE16(data + 6)) * KVXGetLE16(data + 8) > (1u << 18)) return 0;
+    if (size >= 10 && static_cast<uint64_t>(KVXGetLE16(data + 6)) * KVXGetLE16(data + 8) > (1u << 16)) return 0;
 
     CKVXImageGIF first;
     const bool decoded = DecodeFrame(first, data, size, 0);

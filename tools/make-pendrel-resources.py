@@ -157,26 +157,6 @@ def ico_bytes(canvases):
     return directory + body
 
 
-def ico_canvases(path):
-    """The pictures of a 32-bit icon file such as ico_bytes writes."""
-    with open(os.path.join(ROOT, path), "rb") as f:
-        data = f.read()
-    count = struct.unpack("<H", data[4:6])[0]
-    canvases = []
-    for k in range(count):
-        w, h, _, _, _, _, _, offset = struct.unpack("<BBBBHHII", data[6 + 16 * k:22 + 16 * k])
-        w, h = w or 256, h or 256
-        c = Canvas(w, h)
-        base = offset + 40
-        for y in range(h):
-            for x in range(w):
-                i = base + ((h - 1 - y) * w + x) * 4
-                b, g, r, a = data[i:i + 4]
-                c.pixels[y * w + x] = [r, g, b, a]
-        canvases.append(c)
-    return canvases
-
-
 def write(path, data):
     full = os.path.join(ROOT, path)
     os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -597,6 +577,56 @@ def icon_tutor_tab(s):
     return c
 
 
+def lighter(color, part=0.3):
+    """A colour moved towards white by part (0 to 1)."""
+    return tuple(round(v + (255 - v) * part) for v in color)
+
+
+def icon_plus(s, color=GREEN, ring=DARK_GREEN):
+    c = Canvas(s, s)
+    draw_badge(c, s / 2, s / 2, 0.46 * s, color, ring)
+    w = max(1.5, 0.14 * s)
+    c.line(0.24 * s, 0.5 * s, 0.76 * s, 0.5 * s, w, WHITE)
+    c.line(0.5 * s, 0.24 * s, 0.5 * s, 0.76 * s, w, WHITE)
+    return c
+
+
+def icon_minus(s, color=RED, ring=DARK_RED):
+    c = Canvas(s, s)
+    draw_badge(c, s / 2, s / 2, 0.46 * s, color, ring)
+    c.line(0.24 * s, 0.5 * s, 0.76 * s, 0.5 * s, max(1.5, 0.14 * s), WHITE)
+    return c
+
+
+def icon_save_out(s):
+    """A tray with an arrow leaving it upwards."""
+    c = Canvas(s, s)
+    c.rect(0.08 * s, 0.46 * s, 0.92 * s, 0.94 * s, (120, 120, 130))
+    inset = max(1.0, 0.07 * s)
+    c.rect(0.08 * s + inset, 0.46 * s + inset, 0.92 * s - inset, 0.94 * s - inset, (236, 236, 240))
+    c.rect(0.42 * s, 0.2 * s, 0.58 * s, 0.62 * s, BLUE)
+    c.polygon([(0.22 * s, 0.3 * s), (0.78 * s, 0.3 * s), (0.5 * s, 0.02 * s)], BLUE)
+    return c
+
+
+def icon_play(s):
+    c = Canvas(s, s)
+    draw_badge(c, s / 2, s / 2, 0.46 * s, (40, 100, 200), (20, 60, 130))
+    c.polygon([(0.36 * s, 0.24 * s), (0.78 * s, 0.5 * s), (0.36 * s, 0.76 * s)], WHITE)
+    return c
+
+
+def status_new(s=24):
+    return draw_status(s, 0, (190, 50, 50), WHITE)
+
+
+def status_known(s=24):
+    c = Canvas(s, s)
+    draw_badge(c, s / 2, s / 2, 0.44 * s, GREEN, DARK_GREEN)
+    draw_check(c, 0.1 * s, 0.08 * s, 0.8 * s, 0.13 * s, WHITE)
+    return c
+
+
 def main():
     sizes = (16, 24, 32, 48)
     write("icon/316.ico", ico_bytes([icon_info(s) for s in sizes]))
@@ -619,8 +649,9 @@ def main():
                 407: lambda: picture_delete(button), 408: lambda: picture_import(button),
                 409: lambda: picture_export(button), 410: lambda: picture_quiz(button),
                 411: lambda: picture_learn(button),
-                413: lambda: draw_status(24, 0.25, DARK_ORANGE, ORANGE),
-                415: lambda: draw_status(24, 0.75, DARK_ORANGE, ORANGE),
+                412: status_new, 413: lambda: draw_status(24, 0.25, DARK_ORANGE, ORANGE),
+                414: lambda: draw_status(24, 0.5, DARK_ORANGE, ORANGE),
+                415: lambda: draw_status(24, 0.75, DARK_ORANGE, ORANGE), 416: status_known,
                 417: status_mastered, 418: lambda: picture_known(button), 419: lambda: picture_unknown(button),
                 420: lambda: picture_verify(button), 421: lambda: picture_print(button),
                 423: lambda: icon_cancel(button)}
@@ -639,7 +670,18 @@ def main():
             write("icon/%d.ico" % number, ico_bytes(canvases))
         if grey:
             write("icon/%d.ico" % grey, ico_bytes([grey_copy(c) for c in canvases]))
-    write("icon/322.ico", ico_bytes([grey_copy(c) for c in ico_canvases("icon/321.ico")]))
+
+    # The small buttons' icons, 16 and 24 pixels; the add and remove buttons
+    # show a paler copy while disabled, the save button a grey one.
+    small = (16, 24)
+    write("icon/300.ico", ico_bytes([icon_plus(s) for s in small]))
+    write("icon/301.ico", ico_bytes([icon_plus(s, lighter(GREEN), lighter(DARK_GREEN)) for s in small]))
+    write("icon/360.ico", ico_bytes([icon_minus(s) for s in small]))
+    write("icon/361.ico", ico_bytes([icon_minus(s, lighter(RED), lighter(DARK_RED)) for s in small]))
+    write("icon/343.ico", ico_bytes([icon_play(s) for s in small]))
+    save = [icon_save_out(s) for s in small]
+    write("icon/321.ico", ico_bytes(save))
+    write("icon/322.ico", ico_bytes([grey_copy(c) for c in save]))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 #   tools/test.sh          the sanitizer build in build-sanitize/ (address and
 #                          undefined-behaviour checks), the whole test suite
 #   tools/test.sh --quick  a normal optimised build in build/, the same tests
-#   tools/test.sh --fuzz   the fuzz targets with clang 14 in build-fuzz/ (the
-#                          README's fuzzing build); each runs over its seed
+#   tools/test.sh --fuzz   the whole tree with clang 14 in build-fuzz/ (the
+#                          README's fuzzing build); each fuzz target runs over its seed
 #                          corpus and then fuzzes for KVX_FUZZ_SECONDS (15)
 #   tools/test.sh --werror the optimised build of the libraries and programs
 #                          with warnings as errors in build-werror/, without
@@ -126,9 +126,10 @@ fuzz_one() {
 }
 
 fuzz_build() {
-  # The README's fuzzing build, as written there.
+  # The README's fuzzing build, as written there: the whole tree, so that
+  # the programs are checked with clang 14 too, not only the fuzz targets.
   step "fuzz build" bash -c 'CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DKVX_FUZZ=ON \
-    -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_BENCH=OFF && cmake --build build-fuzz --target fuzz_targets "$@"' _ \
+    -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_BENCH=OFF && cmake --build build-fuzz "$@"' _ \
     ${keep_going[@]+"${keep_going[@]}"} || return 1
   local seconds=${KVX_FUZZ_SECONDS:-15}
   rm -rf build-fuzz/fuzz-work build-fuzz/crashes

@@ -197,7 +197,14 @@ bool CKVXImageGIF::DecodeExtension(CKVXImageFile* stream) {
         break;
     }
     case kApplicationLabel: {
-        if (stream->GetC() != 11) return false;
+        const long identifierSize = stream->GetC();
+        if (identifierSize < 0) return false;
+        // Some writers give the identifier fewer or more bytes than the 11
+        // it should have: such a block is passed over like any unknown one.
+        if (identifierSize != 11) {
+            stream->Seek(identifierSize, 1);
+            break;
+        }
         BYTE identifier[11];
         if (stream->Read(identifier, 1, 11) != 11) return false;
         const long size = stream->GetC();
@@ -365,7 +372,10 @@ bool CKVXImageGIF::DecodeFrame(CKVXImageFile* stream, const tag_image& frame, Fr
         ReadColorTable(stream, localTable.count, localTable.paleta);
         table = &localTable;
     }
-    const DWORD bpp = colorCount <= 2 ? 1 : colorCount <= 16 ? 4 : 8;
+    // A transparent index may lie past the colour table; the frame's depth
+    // must hold it, or its pixels would fold onto an opaque colour.
+    const int indexCount = std::max<int>(colorCount, static_cast<int>(imageInfo.transIndex) + 1);
+    const DWORD bpp = indexCount <= 2 ? 1 : indexCount <= 16 ? 4 : 8;
 
     // The first frame is laid on a screen of palette indices; from the
     // second on, the screen holds colours, so that each frame's palette and

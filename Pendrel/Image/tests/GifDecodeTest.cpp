@@ -378,6 +378,51 @@ TEST(GifDecode, EmptyExtensionsEndAtTheirFirstSubBlock) {
     EXPECT_EQ(IndicesOf(image), (Grid{{1, 0}, {0, 1}}));
 }
 
+TEST(GifDecode, ApplicationBlockWithAShortIdentifierIsPassedOver) {
+    // Some writers give the identifier 9 bytes instead of 11.
+    GifAssembly file;
+    AddSmallScreen(file);
+    file.Raw({'!', 0xFF, 9, 'A', 'N', 'I', 'M', 'E', 'X', 'T', 'S', '1', 3, 1, 0, 0, 0});
+    AddFrame(file);
+    file.Raw({';'});
+    CKVXImageGIF image;
+    ASSERT_TRUE(DecodeWithCodec(image, file.Bytes())) << image.GetLastError();
+    EXPECT_EQ(IndicesOf(image), (Grid{{1, 0}, {0, 1}}));
+    EXPECT_EQ(image.GetNumFrames(), 1);
+}
+
+TEST(GifDecode, TransparentIndexPastTheColourTableStaysTransparent) {
+    // Two colours in the table, transparent index 2, which the data uses:
+    // pixels 2, 0 / 0, 2 (codes of 3 bits, then 4: clear 4, 2, 0, 0, 2, end 5).
+    const std::initializer_list<int> control = {'!', 0xF9, 4, 0x01, 0, 0, 2, 0};
+    const std::initializer_list<int> frame = {',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 3, 0x14, 0x20, 0x05, 0};
+    {
+        GifAssembly file;
+        AddSmallScreen(file);
+        file.Raw(control).Raw(frame).Raw({';'});
+        CKVXImage image;
+        ASSERT_TRUE(DecodeFrame(image, file.Bytes(), 0));
+        ASSERT_TRUE(image.IsTransparent());
+        EXPECT_TRUE(image.IsTransparent(0, 1));
+        EXPECT_TRUE(image.IsTransparent(1, 0));
+        EXPECT_FALSE(image.IsTransparent(1, 1));
+        EXPECT_FALSE(image.IsTransparent(0, 0));
+    }
+    {
+        // Laid over a first frame (1, 0 / 0, 1), it lets that frame show.
+        GifAssembly file;
+        AddSmallScreen(file);
+        AddFrame(file);
+        file.Raw(control).Raw(frame).Raw({';'});
+        CKVXImage image;
+        ASSERT_TRUE(DecodeFrame(image, file.Bytes(), 1));
+        const RGBQUAD first = image.GetPixelColor(0, 1, false);
+        const RGBQUAD second = image.GetPixelColor(1, 1, false);
+        EXPECT_EQ((std::vector<int>{first.rgbRed, first.rgbGreen, first.rgbBlue}), (std::vector<int>{40, 50, 60}));
+        EXPECT_EQ((std::vector<int>{second.rgbRed, second.rgbGreen, second.rgbBlue}), (std::vector<int>{10, 20, 30}));
+    }
+}
+
 TEST(GifDecode, FrameBehindABrokenGraphicControlIsNotReached) {
     GifAssembly file;
     AddSmallScreen(file);
