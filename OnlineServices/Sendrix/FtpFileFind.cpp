@@ -157,6 +157,13 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
     return result;
 }
 
+void CFtpFileFind::ListFolder(const CBasicString& folder, std::vector<RemoteEntry>& entries) {
+    for (int more = FindFirst((folder + L"/*").GetString(), 0); more; more = FindNext()) {
+        if (!IsDots()) entries.push_back(RemoteEntry{GetFilePath(), IsDirectory() != 0});
+    }
+    Close();
+}
+
 int CFtpFileFind::FindNext() {
     if (m_ftpData->position >= m_ftpData->entries.size()) return 0;
     ++m_ftpData->position;

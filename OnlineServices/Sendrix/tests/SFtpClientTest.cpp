@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OnlineServices/Sendrix/FtpPath.h"
 #include "OnlineServices/Sendrix/OnlineProfile.h"
 #include "OnlineServices/Sendrix/SFtpConnection.h"
 #include "OnlineServices/Sendrix/SFtpFile.h"
@@ -252,6 +253,22 @@ TEST_F(SFtpClientTest, RenamesAndRemovesAFolderWithEverythingInIt) {
     EXPECT_EQ(1, connection->Rename(m_folder.WSub("old.txt").c_str(), m_folder.WSub("new.txt").c_str()));
     EXPECT_EQ("o", kvxtest::TempFolder::ReadFile(m_folder.Sub("new.txt")));
     EXPECT_EQ(0, connection->Rename(m_folder.WSub("old.txt").c_str(), m_folder.WSub("again.txt").c_str()));
+}
+
+// An agent whose every listing names one more folder: the removal gives up
+// once the path grows too long, with an error, and asks for no removal.
+TEST_F(SFtpClientTest, RemoveFolderGivesUpOnAnEndlessChainOfFolders) {
+    auto connection = Connect("endless");
+    ASSERT_EQ(1, connection->IsConnected());
+    CSFtpFile file(connection.get(), 0, nullptr);
+    EXPECT_EQ(0, file.RemoveFolder(L"/top"));
+    EXPECT_EQ(-2, connection->GetLastError());
+    // "/top", then 201 characters more for each level below it.
+    const size_t listable = (size_t)(kMaxRemotePathLength - 4) / 201 + 1;
+    const std::vector<std::string> recorded = Recorded();
+    EXPECT_EQ(listable, Requests(recorded, "6").size());
+    EXPECT_TRUE(Requests(recorded, "10").empty());
+    EXPECT_TRUE(Requests(recorded, "11").empty());
 }
 
 } // namespace

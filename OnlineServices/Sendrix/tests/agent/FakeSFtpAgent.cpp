@@ -13,7 +13,9 @@
 //                         long: reply to the current-folder request with
 //                           1,000 bytes;
 //                         huge: reply to it with a folder longer than a
-//                           message holds
+//                           message holds;
+//                         endless: list every folder as holding one
+//                           folder, named with 200 'd's
 //   KVX_FAKE_SFTP_RECORD  a file that gets one line per request:
 //                         "<code> <length> <hex of the data>", and "0 0 "
 //                         when the agent ends because the library ended
@@ -123,6 +125,12 @@ private:
     }
 
     void List(const char* path) {
+        if (Mode() == "endless") {
+            const std::string line = "+/,m0,\t" + std::string(200, 'd');
+            m_channel.Post(6, (uint32_t)line.size(), line.data());
+            m_channel.Post(6, 0, nullptr);
+            return;
+        }
         DIR* folder = opendir(path);
         if (!folder) {
             m_channel.PostText(19, "no such folder");
