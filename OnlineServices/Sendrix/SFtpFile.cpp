@@ -164,7 +164,13 @@ int CSFtpFile::Close() {
 
 int CSFtpFile::PathRequest(DWORD code, const std::string& path) {
     DWORD length = 0;
-    return m_sftp->SendString(code, path.c_str()) && m_sftp->Receive(code, &length, nullptr) ? 1 : 0;
+    m_sftp->SetLastResult(0);
+    if (!m_sftp->SendString(code, path.c_str())) return 0;
+    if (m_sftp->Receive(code, &length, nullptr)) return 1;
+    // The agent refused it (a missing file, a folder not empty): -2, as an
+    // FTP server's 550.
+    m_sftp->SetLastResult(-2);
+    return 0;
 }
 
 bool CSFtpFile::CanUsePath(const wchar_t* path, int line) {

@@ -15,7 +15,9 @@
 //                         huge: reply to it with a folder longer than a
 //                           message holds;
 //                         endless: list every folder as holding one
-//                           folder, named with 200 'd's
+//                           folder, named with 200 'd's;
+//                         brokenlist: fail every listing after its first
+//                           line, as a bad packet of the server would
 //   KVX_FAKE_SFTP_RECORD  a file that gets one line per request:
 //                         "<code> <length> <hex of the data>", and "0 0 "
 //                         when the agent ends because the library ended
@@ -145,6 +147,11 @@ private:
             if (!S_ISDIR(status.st_mode)) line.append("s").append(std::to_string(status.st_size)).append(",");
             line.append("m").append(std::to_string(status.st_mtime)).append(",\t").append(name);
             m_channel.Post(6, (uint32_t)line.size(), line.data());
+            if (Mode() == "brokenlist") {
+                closedir(folder);
+                m_channel.PostText(19, "Unable to list: bad message");
+                return;
+            }
         }
         closedir(folder);
         m_channel.Post(6, 0, nullptr);
