@@ -253,6 +253,20 @@ TEST_F(SFtpClientIntegrationTest, TransfersListsAndMakesFoldersThroughTheClient)
     EXPECT_EQ(0, finder.FindFirst((root + L"/*").c_str(), 0));
 }
 
+// The current folder comes from the server: a session that has ended
+// answers neither it nor the connection check.
+TEST_F(SFtpClientIntegrationTest, ADeadSessionAnswersNoCurrentFolder) {
+    FixedAnswer handler(kTrustCertificateOnce);
+    auto connection = Connect(&handler);
+    ASSERT_EQ(1, connection->IsConnected());
+    wchar_t folder[260];
+    ASSERT_EQ(1, connection->GetCurrentDirectory(folder, 260));
+    m_server.Stop();
+    EXPECT_EQ(0, connection->GetCurrentDirectory(folder, 260));
+    EXPECT_NE(0, connection->GetLastError());
+    EXPECT_EQ(0, connection->CheckConnection());
+}
+
 TEST_F(SFtpClientIntegrationTest, DownloadsEndExactlyAtTheEndOfTheFileWhateverItsSize) {
     // The agent reads pieces of 32,256 bytes, 32 of them ahead; the client
     // asks 4,096 bytes at a time and posts the next request before the
