@@ -9,12 +9,17 @@
 // Events of category "ONLINE": 6 listing started; -4 and -9 (with the
 // pattern) the listing did not start; -9 the final reply was bad.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "OnlineServices/Sendrix/FtpPath.h"
 
 #include "utility/Posix/BasicFileFind.h"
+
+// The longest listing line read, in bytes (its end of line not counted): a
+// longer line gives no entry.
+constexpr size_t kFtpListingLineLimit = 4096;
 
 class CAbstractConnection;
 class CAbstractFtpConnection;
