@@ -372,7 +372,16 @@ bool CSFtpAgent::CheckHostKey(const std::string& host, int port) {
     return Fail("The host key of " + host + " was refused: " + text);
 }
 
-bool CSFtpAgent::CurrentFolder() { return Reply(kSFtpCurrentFolder, (uint32_t)m_folder.size(), m_folder.data()); }
+bool CSFtpAgent::CurrentFolder() {
+    // The folder is known here, but the answer also says that the session
+    // stands (the library's connection check asks for it): the server is
+    // asked for the folder.
+    SFtpReply reply;
+    std::string real;
+    if (!Call(kSFtpPacketRealPath, CSFtpWriter().Text(m_folder).Body(), reply) || !FirstName(reply, real))
+        return FailSftp("Unable to read the current folder", reply);
+    return Reply(kSFtpCurrentFolder, (uint32_t)m_folder.size(), m_folder.data());
+}
 
 bool CSFtpAgent::SimpleRequest(uint32_t code, uint8_t type, const std::string& path, const std::string& what) {
     CSFtpWriter body;

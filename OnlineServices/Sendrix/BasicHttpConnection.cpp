@@ -4,6 +4,7 @@
 #include <new>
 
 #include "OnlineServices/Sendrix/AbstractProxyProfile.h"
+#include "OnlineServices/Sendrix/Posix/SocketError.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/TextConversion.h"
 #include "utility/ErrorReport.h"
@@ -41,7 +42,7 @@ int CBasicHttpConnection::GetLastError() { return 0; }
 
 CAbstractProxyProfile* CBasicHttpConnection::GetProxyProfile() { return nullptr; }
 
-void CBasicHttpConnection::SplitUrl(CBasicString& url, unsigned& port) {
+bool CBasicHttpConnection::SplitUrl(CBasicString& url, unsigned& port) {
     const wchar_t* text = url.GetString();
     int start = 0;
     port = 80;
@@ -58,13 +59,19 @@ void CBasicHttpConnection::SplitUrl(CBasicString& url, unsigned& port) {
     int colon = end;
     for (int i = start; i < end; ++i)
         if (text[i] == L':') colon = i;
+    bool valid = true;
     if (colon < end && colon + 1 < end) {
         unsigned given = 0;
-        for (int i = colon + 1; i < end && text[i] >= L'0' && text[i] <= L'9' && given <= 65535; ++i)
-            given = given * 10 + (unsigned)(text[i] - L'0');
-        port = given;
+        for (int i = colon + 1; i < end && valid; ++i) {
+            valid = text[i] >= L'0' && text[i] <= L'9';
+            if (valid) given = given * 10 + (unsigned)(text[i] - L'0');
+            if (given > 65535) valid = false;
+        }
+        port = valid && given != 0 ? given : 0;
+        valid = port != 0;
     }
     url = url.Mid(start, colon - start);
+    return valid;
 }
 
 int CBasicHttpConnection::UsesTls(const wchar_t* url, unsigned port) {
@@ -88,9 +95,14 @@ int CBasicHttpConnection::Connect(CAbstractProxyProfile* proxyProfile, const wch
     if (!usable) return 0;
     m_url = url;
     unsigned port = 80;
-    SplitUrl(m_url, port);
+    bool known = SplitUrl(m_url, port);
     ReportAssertion(m_socket == nullptr, kSourceFile, __LINE__);
     Disconnect();
+    // A port that is no port is the URL's fault, no broken invariant.
+    if (!known) {
+        SetSocketError(WSAEINVAL);
+        return 0;
+    }
 
     m_socket = new (std::nothrow) CSSLSocket(GetLibraryLog());
     if (!m_socket) return 0;

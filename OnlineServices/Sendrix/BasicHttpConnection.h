@@ -47,8 +47,9 @@ public:
 
     // Reduces url to its host and gives the port: the one written after the
     // host, else 443 for "https://", else 80. A ':' in the path or the query
-    // is no port.
-    static void SplitUrl(CBasicString& url, unsigned& port);
+    // is no port. False when the written port is no port: anything but
+    // digits, 0, or above 65535.
+    static bool SplitUrl(CBasicString& url, unsigned& port);
     // 1 when a request to url (on port) goes through TLS: every https URL,
     // and port 443 whatever the scheme.
     static int UsesTls(const wchar_t* url, unsigned port);

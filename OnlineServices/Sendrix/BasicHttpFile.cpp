@@ -113,7 +113,9 @@ bool CBasicHttpFile::ComposeRequestHead(const std::string& url, bool post, int64
     // A query right after the host asks for the root.
     std::string path;
     if (hostEnd >= url.size() || url[hostEnd] != '/') path = '/';
-    path.append(url, hostEnd, std::string::npos);
+    // The fragment is the client's own: it never goes to the server.
+    size_t fragment = url.find('#', hostEnd);
+    path.append(url, hostEnd, fragment == std::string::npos ? std::string::npos : fragment - hostEnd);
     // A blank in the host cannot be sent; in the path it is encoded.
     if (host.find(' ') != std::string::npos) return false;
     path = EncodeRequestTarget(path);
@@ -159,7 +161,8 @@ int CBasicHttpFile::Open(const wchar_t* url, DWORD access, DWORD share, DWORD di
     std::string head;
     bool fits = ComposeRequestHead(m_urlUtf8, post, m_contentLength, head, m_connection->ThroughForwardingProxy(),
                                    m_connection->GetProxyAuthorization());
-    ReportAssertion(fits, kSourceFile, __LINE__);
+    // A URL too long for the request head is the caller's, no broken
+    // invariant.
     if (!fits) return Fail(ERROR_FILENAME_EXCED_RANGE);
     bool sent = m_connection->GetSocket()->Send(head.data(), (int)head.size(), 0) == (int)head.size();
     if (!sent) return Fail(GetSocketError() ? GetSocketError() : ERROR_OPEN_FAILED);
@@ -215,7 +218,7 @@ bool CBasicHttpFile::ReadReplyHead(std::string& head) {
 
 bool CBasicHttpFile::ParseReplyHead(const std::string& head, int64_t& status, int64_t& contentLength, bool* chunked) {
     if (chunked) *chunked = false;
-    // The status line comes first: "HTTP/" version, a blank, three digits.
+    // The status line comes first: "HTTP/" version, a blank, the status (digits, the first not 0).
     size_t start = head.find_first_not_of('\0');
     if (start == std::string::npos || head.compare(start, 5, "HTTP/") != 0) return false;
     size_t blank = head.find(' ', start);
@@ -226,6 +229,8 @@ bool CBasicHttpFile::ParseReplyHead(const std::string& head, int64_t& status, in
     int64_t number = 0;
     for (; code[digits] >= '0' && code[digits] <= '9' && digits < 9; ++digits) number = number * 10 + (code[digits] - '0');
     if (digits == 0 || (code[digits] != ' ' && code[digits] != '\n' && code[digits] != 0)) return false;
+    // A status never begins with 0: "0200" is no status 200.
+    if (code[0] == '0') return false;
     status = number;
 
     std::vector<std::string> encodings = HeaderValues(head, "Transfer-Encoding");

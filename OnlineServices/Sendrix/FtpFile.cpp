@@ -233,23 +233,25 @@ int CFtpFile::RemoveFolder(const wchar_t* path) {
     ReportAssertion(path != nullptr, kSourceFile, __LINE__);
     if (!path) return 0;
     CBasicString folder = TrimTrailingSlashes(NormaliseFtpPath(path));
-    int result = 1;
-    {
-        CFtpFileFind find(m_connection);
-        int more = find.FindFirst((folder + L"/*").GetString(), 0);
-        while (more) {
-            if (!find.IsDots()) {
-                CBasicString entry = find.GetFilePath();
-                result = find.IsDirectory() ? RemoveFolder(entry.GetString()) : Delete(entry.GetString());
-            }
-            more = find.FindNext();
+    RemoveFolderSteps steps;
+    steps.list = [this](const CBasicString& level, std::vector<RemoteEntry>& entries) {
+        CFtpFileFind(m_connection).ListFolder(level, entries);
+    };
+    steps.removeFile = [this](const CBasicString& file) { return Delete(file.GetString()); };
+    steps.removeFolder = [this](const CBasicString& level) {
+        if (!m_connection || !m_connection->IsConnected()) {
+            SetResult(kConnectionLost);
+            return 0;
         }
+        return m_connection->CommandExpect((L"RMD " + level).GetString(), 250, 0);
+    };
+    bool tooDeep = false;
+    int result = RemoveFolderTree(folder, steps, tooDeep);
+    if (tooDeep) {
+        SetResult(kSocketFailed);
+        LogPathEvent(8, TooDeepToRemoveText(folder).GetString(), __LINE__);
     }
-    if (!m_connection || !m_connection->IsConnected()) {
-        SetResult(kConnectionLost);
-        return 0;
-    }
-    return m_connection->CommandExpect((L"RMD " + folder).GetString(), 250, 0) ? result : 0;
+    return result;
 }
 
 int CFtpFile::Delete(const wchar_t* path) {

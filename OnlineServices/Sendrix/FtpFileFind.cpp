@@ -3,6 +3,7 @@
 #include <ctime>
 #include <new>
 #include <cstring>
+#include <string>
 #include <sys/socket.h>
 
 #include "OnlineServices/Sendrix/AbstractFtpConnection.h"
@@ -27,10 +28,31 @@ const wchar_t kOnline[] = L"ONLINE";
 constexpr int kSocketFailed = -2;
 constexpr int kConnectionLost = -3;
 constexpr int kArchiveBufferSize = 4096;
-constexpr int kLineLimit = 520;
 constexpr int kFolderBufferSize = 260;
 
 int64_t SystemClock() { return (int64_t)time(nullptr); }
+
+// One line of a listing, up to its LF (a CR right before it dropped):
+// false at the end of the data. A line longer than the limit is read to
+// its end all the same, so that no part of it starts another line; whole
+// tells whether it was kept whole.
+bool ReadListingLine(CArchive& archive, std::string& line, bool& whole) {
+    line.clear();
+    whole = true;
+    try {
+        for (;;) {
+            char ch = (char)archive.ReadByte();
+            if (ch == '\n') break;
+            if (line.size() < kFtpListingLineLimit) line += ch;
+            else whole = false;
+        }
+    } catch (int code) {
+        if (code != kArchiveEndOfFile) throw;
+        if (line.empty() && whole) return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
 
 CFtpFileFind::ClockFunction g_clock = SystemClock;
 
@@ -157,6 +179,13 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
     return result;
 }
 
+void CFtpFileFind::ListFolder(const CBasicString& folder, std::vector<RemoteEntry>& entries) {
+    for (int more = FindFirst((folder + L"/*").GetString(), 0); more; more = FindNext()) {
+        if (!IsDots()) entries.push_back(RemoteEntry{GetFilePath(), IsDirectory() != 0});
+    }
+    Close();
+}
+
 int CFtpFileFind::FindNext() {
     if (m_ftpData->position >= m_ftpData->entries.size()) return 0;
     ++m_ftpData->position;
@@ -227,12 +256,19 @@ int CFtpFileFind::ReadListing() {
     ReportAssertion(usable, kSourceFile, __LINE__);
     if (!usable) return 0;
     int64_t now = g_clock();
-    char line[kLineLimit + 1];
+    std::string line;
+    line.reserve(kFtpListingLineLimit);
     try {
         while (m_connection->IsRunning()) {
-            if (!m_ftpData->archive->ReadString(line, kLineLimit)) return 1;
+            bool whole = true;
+            if (!ReadListingLine(*m_ftpData->archive, line, whole)) return 1;
+            // A name is taken whole or not at all: a line cut at the limit,
+            // or one whose name holds a CR or a NUL (no later command could
+            // name that entry, and a cut name would name another), gives no
+            // entry.
+            if (!whole || line.find_first_of(std::string("\r\0", 2)) != std::string::npos) continue;
             CBasicFileFindInfo record;
-            if (ParseFtpListLine(line, strlen(line), record, now)) {
+            if (ParseFtpListLine(line.data(), line.size(), record, now)) {
                 record.SetValid(1);
                 AddEntry(record);
             }

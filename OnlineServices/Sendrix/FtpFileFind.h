@@ -9,9 +9,17 @@
 // Events of category "ONLINE": 6 listing started; -4 and -9 (with the
 // pattern) the listing did not start; -9 the final reply was bad.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "OnlineServices/Sendrix/FtpPath.h"
 
 #include "utility/Posix/BasicFileFind.h"
+
+// The longest listing line read, in bytes (its end of line not counted): a
+// longer line gives no entry.
+constexpr size_t kFtpListingLineLimit = 4096;
 
 class CAbstractConnection;
 class CAbstractFtpConnection;
@@ -45,6 +53,9 @@ public:
     // entered first ("CWD"); failing that sets bit 1. 1 when an entry is
     // current, else 0.
     int FindFirstInFolder(const wchar_t* pattern, int* flags);
+    // Lists a folder: the full path of every entry ("." and ".." left
+    // out) and whether it is a folder. Nothing when it cannot be listed.
+    void ListFolder(const CBasicString& folder, std::vector<RemoteEntry>& entries);
     // Reads the lines of the listing into the records while the
     // connection's running flag stays set: 1, or 0 on a failed read.
     virtual int ReadListing();

@@ -1,5 +1,24 @@
 #include "OnlineServices/Sendrix/FtpPath.h"
 
+namespace {
+
+int RemoveLevel(const CBasicString& folder, int depth, const RemoveFolderSteps& steps, bool& tooDeep) {
+    if (depth > kMaxRemoveDepth || folder.GetLength() > kMaxRemotePathLength) {
+        tooDeep = true;
+        return 0;
+    }
+    std::vector<RemoteEntry> entries;
+    steps.list(folder, entries);
+    int result = 1;
+    for (const RemoteEntry& entry : entries) {
+        result = entry.folder ? RemoveLevel(entry.path, depth + 1, steps, tooDeep) : steps.removeFile(entry.path);
+        if (tooDeep) return 0;
+    }
+    return steps.removeFolder(folder) ? result : 0;
+}
+
+} // namespace
+
 CBasicString NormaliseFtpPath(const wchar_t* path) {
     CBasicString result;
     if (!path) return result;
@@ -35,4 +54,15 @@ int CreateFolderLevels(const CBasicString& folder, const std::function<bool(cons
     }
     // With every level above already there, the first try stands.
     return madeAny && make(path) ? 2 : 0;
+}
+
+int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, bool& tooDeep) {
+    tooDeep = false;
+    return RemoveLevel(folder, 0, steps, tooDeep);
+}
+
+CBasicString TooDeepToRemoveText(const CBasicString& folder) {
+    CBasicString text;
+    text.Format(L"The folder %s holds folders too deep to be removed.", folder.GetString());
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "OnlineServices/SFtpProtocol/SFtpMessages.h"
 #include "OnlineServices/Sendrix/AbstractFtpConnection.h"
@@ -163,7 +164,13 @@ int CSFtpFile::Close() {
 
 int CSFtpFile::PathRequest(DWORD code, const std::string& path) {
     DWORD length = 0;
-    return m_sftp->SendString(code, path.c_str()) && m_sftp->Receive(code, &length, nullptr) ? 1 : 0;
+    m_sftp->SetLastResult(0);
+    if (!m_sftp->SendString(code, path.c_str())) return 0;
+    if (m_sftp->Receive(code, &length, nullptr)) return 1;
+    // The agent refused it (a missing file, a folder not empty): -2, as an
+    // FTP server's 550.
+    m_sftp->SetLastResult(-2);
+    return 0;
 }
 
 bool CSFtpFile::CanUsePath(const wchar_t* path, int line) {
@@ -208,19 +215,21 @@ int CSFtpFile::CreateFolder(const wchar_t* path) {
 int CSFtpFile::RemoveFolder(const wchar_t* path) {
     if (!CanUsePath(path, __LINE__)) return -20;
     CBasicString folder = TrimTrailingSlashes(NormaliseFtpPath(path));
-    int result = 1;
-    {
-        CSFtpFileFind finder(m_sftp);
-        // Every entry of the folder ("folder/" alone would look for one
-        // entry without a name and find nothing).
-        CBasicString pattern = folder + L"/*";
-        for (int found = finder.FindFirst(pattern.GetString(), 0); found; found = finder.FindNext()) {
-            if (finder.IsDots()) continue;
-            CBasicString entry = finder.GetFilePath();
-            result = finder.IsDirectory() ? RemoveFolder(entry.GetString()) : Delete(entry.GetString());
-        }
+    RemoveFolderSteps steps;
+    steps.list = [this](const CBasicString& level, std::vector<RemoteEntry>& entries) {
+        CSFtpFileFind(m_sftp).ListFolder(level, entries);
+    };
+    steps.removeFile = [this](const CBasicString& file) { return Delete(file.GetString()); };
+    steps.removeFolder = [this](const CBasicString& level) {
+        int removed = m_sftp->IsConnected();
+        if (!PathRequest(kSFtpRemoveFolder, Narrow(level))) removed = 0;
+        return removed;
+    };
+    bool tooDeep = false;
+    int result = RemoveFolderTree(folder, steps, tooDeep);
+    if (tooDeep) {
+        m_sftp->SetLastResult(-2);
+        LogPath(8, TooDeepToRemoveText(folder), __LINE__);
     }
-    if (!m_sftp->IsConnected()) result = 0;
-    if (!PathRequest(kSFtpRemoveFolder, Narrow(folder))) result = 0;
     return result;
 }

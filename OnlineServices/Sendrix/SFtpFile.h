@@ -33,7 +33,8 @@ public:
     int Delete(const wchar_t* path) override;
 
 private:
-    // A request with a path and its empty reply: 1/0.
+    // A request with a path and its empty reply: 1, or 0 with the
+    // connection's last result -3 (the channel failed) or -2 (refused).
     int PathRequest(DWORD code, const std::string& path);
     // A folder operation's arguments: false (-20, assertion) when unusable.
     bool CanUsePath(const wchar_t* path, int line);

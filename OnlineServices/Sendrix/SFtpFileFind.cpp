@@ -27,6 +27,7 @@ int CSFtpFileFind::OpenListing(const wchar_t* command) {
     bool usable = m_sftp != nullptr && m_sftp->IsConnected();
     ReportAssertion(usable, kSourceFile, __LINE__);
     if (!usable) return -3;
+    m_sftp->SetLastResult(0);
     std::string folder = ToNarrowText(Data()->root.GetString());
     return m_sftp->SendString(kSFtpListFolder, folder.c_str()) ? 0 : -3;
 }
@@ -39,7 +40,13 @@ int CSFtpFileFind::ReadListing() {
     char line[kSFtpMaxListLine + 1];
     while (m_sftp->IsRunning()) {
         DWORD length = kSFtpMaxListLine;
-        if (!m_sftp->Receive(kSFtpListFolder, &length, line) || length == 0) break;
+        if (!m_sftp->Receive(kSFtpListFolder, &length, line)) {
+            // A folder that cannot be listed, or a listing that broke off,
+            // is no (partly) empty folder.
+            m_sftp->SetLastResult(-2);
+            return 0;
+        }
+        if (length == 0) break;
         line[length] = 0;
         CBasicFileFindInfo record;
         if (ParseFtpListLine(line, length, record, now)) {

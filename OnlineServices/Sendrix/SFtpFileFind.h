@@ -13,7 +13,8 @@ public:
     explicit CSFtpFileFind(CAbstractConnection* connection);
 
     // Reads the agent's listing lines while the connection's running flag
-    // stays set: 1.
+    // stays set: 1, or 0 with -2 as the connection's last result when the
+    // agent could not list the folder or the listing broke off.
     int ReadListing() override;
 
 protected:

@@ -150,6 +150,7 @@ bool CSMTPEmail::Flush() {
 
 bool CSMTPEmail::ReadReply(std::string& code) {
     code.clear();
+    m_repliedInSmtp = false;
     if (!Flush() || !m_replies) return false;
     CExchangeDeadline deadline;
     char line[kReplyLineSize + 1];
@@ -165,6 +166,7 @@ bool CSMTPEmail::ReadReply(std::string& code) {
             // "250-..." goes on; "250 ..." or "250" ends the reply.
             if (text.size() < 4 || text[3] != '-') {
                 code = text.substr(0, 3);
+                m_repliedInSmtp = code.size() == 3 && code.find_first_not_of("0123456789") == std::string::npos;
                 return true;
             }
         }
@@ -237,8 +239,12 @@ int CSMTPEmail::Connect(const wchar_t* server, int port, int useTLS) {
     }
     OpenReplyReader();
     // The server greets first; HELO follows its greeting.
-    if (!ExpectReply("220", kNoEvent, __LINE__)) return 0;
-    return Exchange(L"HELO Morvane\r\n", "250", 4, kNoEvent, __LINE__);
+    if (ExpectReply("220", kNoEvent, __LINE__) && Exchange(L"HELO Morvane\r\n", "250", 4, kNoEvent, __LINE__)) return 1;
+    // A server that refused in SMTP waits for the Quit. A peer that does
+    // not speak SMTP (or no longer answers) is let go: a Quit would wait
+    // for its answer in vain.
+    if (!m_repliedInSmtp) CloseConnection();
+    return 0;
 }
 
 int CSMTPEmail::StartTLS() {

@@ -87,7 +87,8 @@ private:
     // Writes out everything queued. False when a write failed.
     bool Flush();
     // Flushes, then reads one whole reply and gives its three-character
-    // code. False when nothing could be read.
+    // code. False when nothing could be read. Notes whether the reply was
+    // one of SMTP (a three-digit code).
     bool ReadReply(std::string& code);
     // Reads a reply: 1 when its code is one of expected (codes separated
     // by '|'); 0 when none came (event receiveEvent) or another code did
@@ -129,6 +130,8 @@ private:
     std::unique_ptr<CSocketFile> m_socketFile;
     std::unique_ptr<CArchive> m_replies;
     std::string m_output;
+    // Whether the last reply read was an SMTP reply.
+    bool m_repliedInSmtp = false;
     // The boundary of the message being sent.
     std::string m_boundary;
 };

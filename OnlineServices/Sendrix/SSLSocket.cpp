@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -217,24 +218,43 @@ int CSSLSocket::InitTLS(SSL_CTX* context, CAbstractCertificateHandler* handler) 
     SSL_set_info_callback(m_ssl, InfoCallback);
     SSL_set_options(m_ssl, SSL_OP_ALL);
     SSL_set_connect_state(m_ssl);
-    // The server's name goes out with the hello, and the certificate must
-    // name the host (or the address) that was connected to.
-    if (!m_peerHost.empty()) {
-        if (ParseDottedAddress(m_peerHost.c_str()) != 0) {
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), m_peerHost.c_str());
-        } else {
-            // A name with its root dot ("host.example.") is the same host:
-            // it is checked and named without the dot. A wildcard stands
-            // only for a whole left-most label ("*.example", not "f*.example").
-            std::string name = m_peerHost;
-            if (name.size() > 1 && name.back() == '.') name.pop_back();
-            SSL_set_tlsext_host_name(m_ssl, name.c_str());
-            SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-            SSL_set1_host(m_ssl, name.c_str());
-        }
+    if (!m_peerHost.empty() && !ExpectPeer()) {
+        // Without the name or address in the verifier, any certificate of a
+        // trusted authority would pass: the connection is refused.
+        CBasicString text;
+        text.Format(L"SSL_connect: the server name %S cannot be checked", m_peerHost.c_str());
+        LogTLSText(text, __LINE__);
+        LogErrorQueue(__LINE__);
+        FreeTLS();
+        SetSocketError(WSAEINVAL);
+        return 0;
     }
     m_handler = handler;
     return 1;
+}
+
+bool CSSLSocket::ExpectPeer() {
+    // The certificate must name the host (or the address) that was
+    // connected to, and the server's name goes out with the hello.
+    uint32_t address = ParseDottedAddress(m_peerHost.c_str());
+    if (address != 0) {
+        // The address as the resolver read it: "127.1", "2130706433" and
+        // "0x7f000001" all connect to 127.0.0.1, which the certificate must
+        // name.
+        in_addr resolved{};
+        resolved.s_addr = address;
+        char text[INET_ADDRSTRLEN];
+        return inet_ntop(AF_INET, &resolved, text, sizeof text) != nullptr &&
+               X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), text) == 1;
+    }
+    // A name with its root dot ("host.example.") is the same host: it is
+    // checked and named without the dot. A wildcard stands only for a whole
+    // left-most label ("*.example", not "f*.example").
+    std::string name = m_peerHost;
+    if (name.size() > 1 && name.back() == '.') name.pop_back();
+    SSL_set_tlsext_host_name(m_ssl, name.c_str());
+    SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    return SSL_set1_host(m_ssl, name.c_str()) == 1;
 }
 
 void CSSLSocket::FreeTLS() {

@@ -5,7 +5,9 @@
 //
 // Every handshake decides whether the server is trusted, once per
 // connection: a certificate that verifies against the trusted authorities
-// and names the host connected to passes; otherwise one whose SHA-1
+// and names the host connected to passes (an address written in any form
+// the resolver reads, "127.1" or "2130706433", is the address it names; a
+// host the verifier cannot take fails InitTLS); otherwise one whose SHA-1
 // fingerprint is in the trusted-certificate store (TrustedCertificate.h) or
 // in this process's list of accepted fingerprints passes; otherwise the
 // certificate handler, when one was given, is asked (question
@@ -78,6 +80,10 @@ private:
     // Runs the handshake when it has not run: 1 when it is done and the
     // peer trusted.
     int EnsureHandshake();
+    // Puts the host connected to (an address as the resolver read it) into
+    // the verifier and names it in the hello: false when the verifier does
+    // not take it.
+    bool ExpectPeer();
     int Handshake();
     bool DecideTrust();
     void LogErrorQueue(int line);

@@ -52,7 +52,7 @@ std::string CWinHttpFile::RequestUrl(const wchar_t* url) {
     if (!url) return std::string();
     CBasicString host = url;
     unsigned port = 80;
-    CBasicHttpConnection::SplitUrl(host, port);
+    if (!CBasicHttpConnection::SplitUrl(host, port)) return std::string();
     // The path runs from the first '/' after the scheme to the end.
     const wchar_t* scheme = wcsstr(url, L"://");
     const wchar_t* path = wcschr(scheme ? scheme + 3 : url, L'/');

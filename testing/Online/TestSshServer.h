@@ -25,6 +25,9 @@ public:
     // Whether Start's text means the server is not installed here.
     bool Unavailable() const { return m_unavailable; }
 
+    // Ends the server at once, and with it every session it serves.
+    void Stop() { m_daemon.Stop(); }
+
     int Port() const { return m_port; }
     static const wchar_t* User() { return L"kvxsftp"; }
     static const wchar_t* Password() { return L"Kvx-Sftp-Test-4711"; }

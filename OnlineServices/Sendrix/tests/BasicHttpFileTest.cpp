@@ -38,6 +38,10 @@ TEST(HttpUrlTest, SplitsHostAndPortAndChoosesTls) {
         {L"http://host/a:b/c", L"host", 80, 0, "GET /a:b/c HTTP/1.0", "Host: host"},
         {L"http://host?t=1:2", L"host", 80, 0, "GET /?t=1:2 HTTP/1.0", "Host: host"},
         {L"HTTPS://host/x", L"host", 443, 1, "GET /x HTTP/1.0", "Host: host"},
+        // The fragment is the client's own: it never goes to the server.
+        {L"http://host/page#secret", L"host", 80, 0, "GET /page HTTP/1.0", "Host: host"},
+        {L"http://host/a?b=1#c/d", L"host", 80, 0, "GET /a?b=1 HTTP/1.0", "Host: host"},
+        {L"http://host#top", L"host", 80, 0, "GET / HTTP/1.0", "Host: host"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(kvxtest::Narrow(c.url));
@@ -187,6 +191,9 @@ TEST_F(BasicHttpFileTest, AMalformedOrOverlongReplyHeadIsRefused) {
         "HTTP/1.0 200 OK\r\nContent-Length: 12abc\r\n\r\n",
         "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n",
         "SMTP ready\r\n\r\n",
+        // A status never begins with 0.
+        "HTTP/1.1 0200 OK\r\n\r\nbody",
+        "HTTP/1.1 00200 OK\r\n\r\nbody",
         "HTTP/1.0 200 OK\r\n",  // the stream ends inside the head
     };
     for (const std::string& reply : replies) {
@@ -199,6 +206,35 @@ TEST_F(BasicHttpFileTest, AMalformedOrOverlongReplyHeadIsRefused) {
         EXPECT_NE(file.GetLastError(), 0u);
         peer.Finish();
     }
+}
+
+// A port that is no port, or a URL too long for the request head, is an
+// error of the open, not a broken invariant; nothing goes to the server.
+TEST_F(BasicHttpFileTest, BadPortsAndOverlongUrlsAreErrorsWithoutAssertions) {
+    SetLibraryLog(&m_log);  // assertion reports go to the library's log
+    kvxtest::ScriptedPeer peer;
+    peer.SetStepTimeout(2000);
+    peer.ExpectClose();
+    peer.Start();
+    const std::string port = std::to_string(peer.Port());
+    const std::string urls[] = {
+        "http://127.0.0.1:" + port + "abc/x",
+        "http://127.0.0.1:" + port + "+1/x",
+        "http://127.0.0.1:70000/x",
+        "http://127.0.0.1:4294967376/x",  // 2^32 + 80
+        "http://127.0.0.1:0/x",
+        "http://127.0.0.1:" + port + "/" + std::string(1000, 'a'),
+    };
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url.substr(0, 60));
+        const int before = sendrixtest::AssertionCount(m_log);
+        CBasicHttpFile file;
+        EXPECT_EQ(file.Open(kvxtest::Widen(url).c_str(), GENERIC_READ, 0, 0, 0), -1);
+        EXPECT_NE(file.GetLastError(), 0u);
+        EXPECT_EQ(sendrixtest::AssertionCount(m_log), before);
+    }
+    peer.Finish();
+    EXPECT_EQ(peer.Received(), "");
 }
 
 TEST_F(BasicHttpFileTest, AReplyHeadThatTricklesInIsGivenUp) {

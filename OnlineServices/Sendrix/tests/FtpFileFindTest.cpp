@@ -110,6 +110,26 @@ TEST_F(FtpFileFindTest, RunningFlagStopsTheListing) {
     Finish();
 }
 
+// Names are taken whole or not at all: a long name (200 CJK characters are
+// 600 bytes) is one entry; a line whose name holds a CR or a NUL, which no
+// later command could name, or that runs past the longest line read, is no
+// entry, and nothing of it starts another.
+TEST_F(FtpFileFindTest, NamesAreTakenWholeOrNotAtAll) {
+    std::string cjk;
+    for (int i = 0; i < 200; ++i) cjk += "\xE6\xBC\xA2";
+    const std::string file = "-rw-r--r-- 1 u g 7 Jan 1 2020 ";
+    std::string listing = file + cjk + "\r\n" + file + "evil\rname.txt\r\n" + file + "nul" + std::string(1, '\0') +
+                          "name.txt\r\n" + file + std::string(kFtpListingLineLimit, 'y') + file + "ghost.txt\r\n" +
+                          file + "last.txt\n";
+    m_data.Send(listing).Close();
+    int port = StartData();
+    m_control.ExpectLine("PASV").Send(PassiveReply(port)).ExpectLine("LIST /pub/").Send("150 here\r\n226 done\r\n");
+    Connect();
+    CFtpFileFind find(m_connection.get());
+    EXPECT_EQ(Walk(find, find.FindFirst(L"/pub/*", 0)), (std::vector<std::wstring>{L"last.txt", std::wstring(200, L'\x6F22')}));
+    Finish();
+}
+
 // A listing that fails on the server's side (refused, or a passive port
 // nobody listens on) finds nothing and is no assertion.
 TEST_F(FtpFileFindTest, AFailedListingFindsNothingAndAssertsNothing) {

@@ -15,6 +15,7 @@
 #include "OnlineServices/Sendrix/BasicSocket.h"
 #include "OnlineServices/Sendrix/FtpConnection.h"
 #include "OnlineServices/Sendrix/FtpFile.h"
+#include "OnlineServices/Sendrix/FtpPath.h"
 #include "OnlineServices/Sendrix/OnlineProfile.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/tests/support/FtpTesting.h"
@@ -464,6 +465,31 @@ TEST_F(FtpFileTest, RemoveFolderRecursively) {
     Connect();
     CFtpFile file(m_connection.get(), GENERIC_WRITE, nullptr);
     EXPECT_EQ(file.RemoveFolder(L"/top/"), 1);
+    Finish();
+}
+
+// A server whose every listing names one more folder: the removal gives up
+// at a bounded depth, with an error, and sends nothing to remove.
+TEST_F(FtpFileTest, RemoveFolderGivesUpOnAnEndlessChainOfFolders) {
+    CBasicSocket::SetReceiveTimeout(2000);
+    for (int level = 0; level <= kMaxRemoveDepth; ++level) {
+        if (level > 0) m_data.Accept();
+        m_data.Send("drwxr-xr-x 2 u g 0 Jan 1 2020 d\r\n").Close();
+    }
+    int port = StartData();
+    std::string folder = "/top";
+    for (int level = 0; level <= kMaxRemoveDepth; ++level) {
+        m_control.ExpectLine("PASV")
+            .Send(PassiveReply(port))
+            .ExpectLine("LIST " + folder + "/")
+            .Send("150 list\r\n226 done\r\n");
+        folder += "/d";
+    }
+    Connect();
+    CFtpFile file(m_connection.get(), GENERIC_WRITE, nullptr);
+    EXPECT_EQ(file.RemoveFolder(L"/top"), 0);
+    EXPECT_EQ(m_connection->GetLastError(), -2);
+    EXPECT_TRUE(sendrixtest::LogMentions(m_log, L"too deep"));
     Finish();
 }
 

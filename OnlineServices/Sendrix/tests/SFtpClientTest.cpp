@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "OnlineServices/Sendrix/FtpPath.h"
 #include "OnlineServices/Sendrix/OnlineProfile.h"
 #include "OnlineServices/Sendrix/SFtpConnection.h"
 #include "OnlineServices/Sendrix/SFtpFile.h"
@@ -252,6 +254,54 @@ TEST_F(SFtpClientTest, RenamesAndRemovesAFolderWithEverythingInIt) {
     EXPECT_EQ(1, connection->Rename(m_folder.WSub("old.txt").c_str(), m_folder.WSub("new.txt").c_str()));
     EXPECT_EQ("o", kvxtest::TempFolder::ReadFile(m_folder.Sub("new.txt")));
     EXPECT_EQ(0, connection->Rename(m_folder.WSub("old.txt").c_str(), m_folder.WSub("again.txt").c_str()));
+}
+
+// A failed request leaves its error as FTP does (-2), and a request that
+// works clears it: a missing folder or a broken listing is no empty folder,
+// and a missing file is not deleted.
+TEST_F(SFtpClientTest, FailedRequestsLeaveTheirError) {
+    m_folder.WriteFile("list/a.txt", "a");
+    m_folder.WriteFile("list/b.txt", "b");
+    const std::wstring listed = m_folder.WSub("list") + L"/*";
+    const std::wstring missing = m_folder.WSub("missing") + L"/*";
+    struct Case {
+        const char* mode;
+        std::function<int(CSFtpConnection&)> request;
+        int result;
+        int error;
+    } cases[] = {
+        {"serve", [&](CSFtpConnection& c) { return CSFtpFileFind(&c).FindFirst(missing.c_str(), 0); }, 0, -2},
+        {"brokenlist", [&](CSFtpConnection& c) { return CSFtpFileFind(&c).FindFirst(listed.c_str(), 0); }, 0, -2},
+        {"serve", [&](CSFtpConnection& c) { return CSFtpFileFind(&c).FindFirst(listed.c_str(), 0); }, 1, 0},
+        {"serve", [&](CSFtpConnection& c) { return CSFtpFile(&c, 0, nullptr).Delete(m_folder.WSub("none.txt").c_str()); }, 0, -2},
+        {"serve", [&](CSFtpConnection& c) { return CSFtpFile(&c, 0, nullptr).Delete(m_folder.WSub("list/a.txt").c_str()); }, 1, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index++);
+        auto connection = Connect(c.mode);
+        ASSERT_EQ(1, connection->IsConnected());
+        // A failure before leaves nothing behind for a request that works.
+        connection->SetLastResult(-3);
+        EXPECT_EQ(c.result, c.request(*connection));
+        EXPECT_EQ(c.error, connection->GetLastError());
+    }
+}
+
+// An agent whose every listing names one more folder: the removal gives up
+// once the path grows too long, with an error, and asks for no removal.
+TEST_F(SFtpClientTest, RemoveFolderGivesUpOnAnEndlessChainOfFolders) {
+    auto connection = Connect("endless");
+    ASSERT_EQ(1, connection->IsConnected());
+    CSFtpFile file(connection.get(), 0, nullptr);
+    EXPECT_EQ(0, file.RemoveFolder(L"/top"));
+    EXPECT_EQ(-2, connection->GetLastError());
+    // "/top", then 201 characters more for each level below it.
+    const size_t listable = (size_t)(kMaxRemotePathLength - 4) / 201 + 1;
+    const std::vector<std::string> recorded = Recorded();
+    EXPECT_EQ(listable, Requests(recorded, "6").size());
+    EXPECT_TRUE(Requests(recorded, "10").empty());
+    EXPECT_TRUE(Requests(recorded, "11").empty());
 }
 
 } // namespace

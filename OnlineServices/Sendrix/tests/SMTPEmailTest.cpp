@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -174,6 +175,34 @@ TEST_F(SMTPEmailTest, ConnectFailures) {
 
     CSMTPEmail withoutLog(nullptr);
     EXPECT_EQ(withoutLog.Connect(L"127.0.0.1", 25, 0), 0);
+}
+
+// A peer that does not speak SMTP is let go at once when the connection
+// fails: a later Quit (or the destructor's) would wait for its answer in
+// vain. (A server that refuses in SMTP, as above, gets its Quit.)
+TEST_F(SMTPEmailTest, APeerThatDoesNotSpeakSmtpIsClosedWhenTheConnectionFails) {
+    CBasicSocket::SetReceiveTimeout(300);
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedPeer&)> script;
+    } cases[] = {
+        {"another protocol's greeting", [](ScriptedPeer& peer) { peer.Send("SSH-2.0-OpenSSH_9.2\r\n"); }},
+        {"no answer to HELO in SMTP",
+         [](ScriptedPeer& peer) { peer.Send("220 ready\r\n").ExpectLine("HELO Morvane").Send("HTTP/1.1 400 Bad\r\n"); }},
+        {"silence", [](ScriptedPeer&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer;
+        peer.SetStepTimeout(5000);
+        c.script(peer);
+        peer.ExpectClose();
+        CSMTPEmail email(&m_log);
+        EXPECT_EQ(Connect(email, peer), 0);
+        EXPECT_TRUE(peer.Finish()) << peer.Error();
+        EXPECT_EQ(email.Quit(), 1);
+        EXPECT_EQ(peer.Received().find("Quit"), std::string::npos);
+    }
 }
 
 TEST_F(SMTPEmailTest, AReplyThatNeverEndsIsGivenUpInBoundedTime) {

@@ -5,14 +5,21 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "OnlineServices/Sendrix/AbstractCertificateHandler.h"
+#include "OnlineServices/Sendrix/BasicHttpFile.h"
 #include "OnlineServices/Sendrix/CertificateInfo.h"
+#include "OnlineServices/Sendrix/FtpConnection.h"
+#include "OnlineServices/Sendrix/OnlineProfile.h"
 #include "OnlineServices/Sendrix/Posix/HostResolver.h"
 #include "OnlineServices/Sendrix/Posix/SocketError.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
+#include "OnlineServices/Sendrix/SystemProxy.h"
+#include "OnlineServices/Sendrix/tests/support/FtpTesting.h"
 #include "OnlineServices/Sendrix/tests/support/LogEvents.h"
 #include "testing/CertFactory.h"
 #include "testing/Online/SocketTesting.h"
@@ -262,6 +269,119 @@ TEST_F(SSLSocketTest, HostNamesWithARootDotAndWildcards) {
         peer.Finish();
     }
     SetHostLookupForTests(nullptr);
+}
+
+// The ways of writing 127.0.0.1 that the resolver takes. The certificate
+// is checked against the address they name, whatever form it was given in.
+const wchar_t* const kLoopbackForms[] = {L"127.0.0.1", L"127.1", L"2130706433", L"0x7f000001"};
+
+TEST_F(SSLSocketTest, AnAddressInAnyWrittenFormIsCheckedAsTheAddressItNames) {
+    TestCertificate other = Factory().Leaf({"other.example"});
+    TestCertificate loopback = Factory().Leaf({"127.0.0.1"});
+    for (const wchar_t* host : kLoopbackForms) {
+        for (bool named : {true, false}) {
+            SCOPED_TRACE(kvxtest::Narrow(host) + (named ? ", certified for 127.0.0.1" : ", certified for another name"));
+            const TestCertificate& served = named ? loopback : other;
+            kvxtest::ScriptedPeer peer;
+            peer.SetStepTimeout(5000);
+            peer.StartTls(served.chainPem, served.keyPem).ExpectClose();
+            peer.Start();
+            CFakeCertificateHandler handler(0);
+            CSSLSocket socket;
+            TrustFactoryAuthority(socket);
+            ASSERT_EQ(socket.Connect(host, (unsigned)peer.Port()), 1);
+            ASSERT_EQ(socket.InitTLS(nullptr, &handler), 1);
+            EXPECT_EQ(socket.Connect(nullptr, 0), named ? 1 : 0);
+            // A certificate of a trusted authority for another name is put
+            // to the handler, which refuses it here.
+            EXPECT_EQ(handler.questions.size(), named ? 0u : 1u);
+            if (!named && !handler.questions.empty()) {
+                EXPECT_EQ(handler.last.verifyError, 64);  // the address does not match
+            }
+            socket.Close();
+            peer.Finish();
+        }
+    }
+}
+
+// The system's store of trusted authorities holds the test authority for
+// the life of the object (OpenSSL reads SSL_CERT_FILE): the HTTP and FTP
+// connections trust the store when there is no certificate file beside
+// the program, as in the tests' program folder.
+class CScopedStoreAuthority {
+public:
+    explicit CScopedStoreAuthority(const std::string& file) {
+        const char* old = getenv("SSL_CERT_FILE");
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        setenv("SSL_CERT_FILE", file.c_str(), 1);
+    }
+    ~CScopedStoreAuthority() {
+        if (m_had) setenv("SSL_CERT_FILE", m_old.c_str(), 1);
+        else unsetenv("SSL_CERT_FILE");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+TEST_F(SSLSocketTest, HttpsAndFtpsRefuseACertificateForAnotherNameWhateverFormTheAddressHas) {
+    ASSERT_FALSE(std::filesystem::exists(kvxtest::Narrow(CSSLSocket::DefaultCertificateFile().GetString())))
+        << "the test needs the program folder without a certificate file";
+    CScopedStoreAuthority store(m_folder.WriteFile("authority.pem", Factory().CaPem()));
+    for (const char* variable : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(variable);
+    ResetSystemProxy();
+    TestCertificate other = Factory().Leaf({"other.example"});
+    TestCertificate loopback = Factory().Leaf({"127.0.0.1"});
+    for (const wchar_t* host : kLoopbackForms) {
+        SCOPED_TRACE(kvxtest::Narrow(host));
+        for (bool named : {true, false}) {
+            SCOPED_TRACE(named ? "HTTPS, certified for 127.0.0.1" : "HTTPS, certified for another name");
+            const TestCertificate& served = named ? loopback : other;
+            kvxtest::ScriptedPeer peer;
+            peer.SetStepTimeout(5000);
+            peer.Start();
+            std::string authority = kvxtest::Narrow(host) + ":" + std::to_string(peer.Port());
+            peer.StartTls(served.chainPem, served.keyPem);
+            if (named) {
+                peer.Expect("GET /update HTTP/1.0\r\nHost: " + authority +
+                            "\r\nUser-Agent: KVX/Version\r\nConnection: Close\r\n\r\n")
+                    .Send("HTTP/1.0 200 OK\r\n\r\n1.2")
+                    .Close();
+            } else {
+                peer.ExpectClose();
+            }
+            CBasicHttpFile file;
+            std::wstring url = L"https://" + kvxtest::Widen(authority) + L"/update";
+            EXPECT_EQ(file.Open(url.c_str(), GENERIC_READ, 0, 0, 0), named ? 0 : -1);
+            file.Close();
+            peer.Finish();
+            // Nothing of the request went to a server with another name.
+            if (!named) {
+                EXPECT_EQ(peer.Received(), "");
+            }
+        }
+        {
+            SCOPED_TRACE("FTPS, certified for another name");
+            kvxtest::ScriptedPeer peer;
+            peer.SetStepTimeout(5000);
+            peer.StartTls(other.chainPem, other.keyPem).Send("220 Ready\r\n").ExpectClose();
+            peer.Start();
+            COnlineProfile profile;
+            sendrixtest::FillProfile(profile, peer.Port());
+            profile.SetHost(host);
+            profile.SetProtocol(1);
+            CFtpConnection connection(&profile, nullptr, &m_log, nullptr);
+            EXPECT_EQ(connection.IsConnected(), 0);
+            connection.Close();
+            peer.Finish();
+            // Neither the user name nor the password went out.
+            EXPECT_EQ(peer.Received(), "");
+        }
+    }
+    ResetSystemProxy();
 }
 
 TEST_F(SSLSocketTest, AChainDeeperThanTenIsRecordedAsTooLong) {

@@ -13,7 +13,11 @@
 //                         long: reply to the current-folder request with
 //                           1,000 bytes;
 //                         huge: reply to it with a folder longer than a
-//                           message holds
+//                           message holds;
+//                         endless: list every folder as holding one
+//                           folder, named with 200 'd's;
+//                         brokenlist: fail every listing after its first
+//                           line, as a bad packet of the server would
 //   KVX_FAKE_SFTP_RECORD  a file that gets one line per request:
 //                         "<code> <length> <hex of the data>", and "0 0 "
 //                         when the agent ends because the library ended
@@ -123,6 +127,12 @@ private:
     }
 
     void List(const char* path) {
+        if (Mode() == "endless") {
+            const std::string line = "+/,m0,\t" + std::string(200, 'd');
+            m_channel.Post(6, (uint32_t)line.size(), line.data());
+            m_channel.Post(6, 0, nullptr);
+            return;
+        }
         DIR* folder = opendir(path);
         if (!folder) {
             m_channel.PostText(19, "no such folder");
@@ -137,6 +147,11 @@ private:
             if (!S_ISDIR(status.st_mode)) line.append("s").append(std::to_string(status.st_size)).append(",");
             line.append("m").append(std::to_string(status.st_mtime)).append(",\t").append(name);
             m_channel.Post(6, (uint32_t)line.size(), line.data());
+            if (Mode() == "brokenlist") {
+                closedir(folder);
+                m_channel.PostText(19, "Unable to list: bad message");
+                return;
+            }
         }
         closedir(folder);
         m_channel.Post(6, 0, nullptr);

@@ -251,6 +251,26 @@ TEST_F(SFtpClientIntegrationTest, TransfersListsAndMakesFoldersThroughTheClient)
     EXPECT_EQ(1, file.Delete((root + L"/up.bin").c_str()));
     CSFtpFileFind finder(connection.get());
     EXPECT_EQ(0, finder.FindFirst((root + L"/*").c_str(), 0));
+    EXPECT_EQ(0, connection->GetLastError());  // empty, not failed
+    // What is not there fails as over FTP.
+    EXPECT_EQ(0, file.Delete((root + L"/up.bin").c_str()));
+    EXPECT_EQ(-2, connection->GetLastError());
+    EXPECT_EQ(0, finder.FindFirst((root + L"/missing/*").c_str(), 0));
+    EXPECT_EQ(-2, connection->GetLastError());
+}
+
+// The current folder comes from the server: a session that has ended
+// answers neither it nor the connection check.
+TEST_F(SFtpClientIntegrationTest, ADeadSessionAnswersNoCurrentFolder) {
+    FixedAnswer handler(kTrustCertificateOnce);
+    auto connection = Connect(&handler);
+    ASSERT_EQ(1, connection->IsConnected());
+    wchar_t folder[260];
+    ASSERT_EQ(1, connection->GetCurrentDirectory(folder, 260));
+    m_server.Stop();
+    EXPECT_EQ(0, connection->GetCurrentDirectory(folder, 260));
+    EXPECT_NE(0, connection->GetLastError());
+    EXPECT_EQ(0, connection->CheckConnection());
 }
 
 TEST_F(SFtpClientIntegrationTest, DownloadsEndExactlyAtTheEndOfTheFileWhateverItsSize) {
