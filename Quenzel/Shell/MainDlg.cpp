@@ -23,7 +23,6 @@
 #include "Quenzel/Shared/LanguageComboBox.h"
 #include "Quenzel/Shell/AboutDlg.h"
 #include "Quenzel/Shell/OptionsDialog.h"
-#include "Quenzel/Shell/OptionsPage.h"
 #include "Quenzel/App/FlagCache.h"
 #include "Quenzel/App/Options.h"
 #include "Quenzel/App/QuenzelApp.h"
@@ -134,8 +133,8 @@ BOOL CMainDlg::OnInitDialog() {
         }
     }
 
-    AttachWinButton(this, IDC_OPTIONS, kOptionsIcon, kOptionsIcon, kOptionsIconSize);
-    if (CWinButton* close = AttachWinButton(this, IDOK, 0, 0, 0)) close->SetPNG(kClosePng);
+    KVXAttachWinButton(this, IDC_OPTIONS, kOptionsIcon, kOptionsIcon, kOptionsIconSize);
+    if (CWinButton* close = KVXAttachWinButton(this, IDOK, 0, 0, 0)) close->SetPNG(kClosePng);
 
     SubclassDlgItem(IDC_TAB, m_tab);
     m_tab->show();
