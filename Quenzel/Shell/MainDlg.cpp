@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QShortcut>
 
 #include <iterator>
 
@@ -81,10 +80,6 @@ CMainDlg::CMainDlg(const QuenzelServices& services, QWidget* parent)
     m_first->hide();
     m_second->hide();
     m_tab->hide();
-    // F1 in any window of the program opens the help.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_HELP); });
 }
 
 CMainDlg::~CMainDlg() = default;
