@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QShortcut>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "Keyboard/platform/FenmarlInputSink.h"
 #include "Keyboard/platform/X11KeyboardState.h"
 #include "Pendrel/App/KVXApp.h"
+#include "Pendrel/App/KVXHelpKey.h"
 #include "Pendrel/Controls/AdvertiseDialog.h"
 #include "Pendrel/Controls/TransparentStaticCtrl.h"
 #include "Pendrel/Image/KVXGdiIcon.h"
@@ -73,6 +73,9 @@ QString ToQString(const std::u16string& text) {
 
 bool IsKeyId(UINT id) { return id >= IDC_KEY_TAB && id <= IDC_KEY_PAD_DIVIDE && id != IDC_OPTIONS_TAB; }
 
+// The virtual key of F1, as the hook reports it.
+constexpr int kVirtualKeyF1 = 112;
+
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 } // namespace
@@ -87,11 +90,6 @@ CKeyboardDlg::CKeyboardDlg(COptions& options, CAbstractInputSink* sink, const CA
     // The window the user types into keeps the focus.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // F1 in any window of the program (the keyboard itself never has the
-    // focus) opens the help.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_KEYBOARD_HELP); });
     if (auto* own = dynamic_cast<CFenmarlInputSink*>(m_ownSink.get())) {
         own->SetOnNoKeyCode([this] {
             // told after the key's handling, outside the hook's call-back
@@ -480,6 +478,9 @@ void CKeyboardDlg::OnCharacterKey(int place) {
 int CKeyboardDlg::TranslateKey(int scanCode) { return m_model.TranslateKey(scanCode); }
 
 void CKeyboardDlg::OnKeyDown(int scanCode, int virtualKey, int) {
+    // The window never has the focus: F1 pressed while the pointer rests on
+    // it comes only through the hook.
+    if (virtualKey == kVirtualKeyF1) CKVXHelpKey::OnKeyElsewhere(this);
     const PhysicalKeyEffect effect = m_model.OnPhysicalKey(scanCode, virtualKey, true);
     if (effect.target == PhysicalKeyEffect::PadKey) ShowPadKey(effect.index, true);
     if (effect.target == PhysicalKeyEffect::FixedKey) {
