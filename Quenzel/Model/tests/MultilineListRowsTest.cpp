@@ -208,7 +208,7 @@ TEST(MultilineListRowsTest, MarkStepsKeepTheCountsTheStatusAndTheImage) {
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "row " << step.row << (step.known ? " known" : " unknown"));
         const auto result = rows.Mark({step.row}, step.known);
-        const GridRow* row = rows.GetRow(step.row);
+        const std::optional<GridRow> row = rows.GetRow(step.row);
         EXPECT_EQ(result.changed, step.changed);
         EXPECT_EQ(result.lastIndex, step.row);
         EXPECT_EQ(row->statusCount, step.count);
