@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,6 +85,14 @@ long AnonymousKiB() { return StatusKiB("RssAnon"); }
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The CPU time of the whole process (every thread), in seconds: on a
+// shared machine it moves far less than the wall clock.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -114,6 +123,7 @@ struct Figures {
     double importSeconds = 0;
     double saveSeconds = 0;
     double reopenSeconds = 0;
+    double importCpu = 0, saveCpu = 0, reopenCpu = 0;
     double openBytesPerRow = 0;      // resident, the list reopened
     double openAnonBytesPerRow = 0;  // its anonymous part
     double closedBytesPerRow = 0;    // resident after the reopened list closed
@@ -170,6 +180,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     malloc_trim(0);
     const size_t heapBefore = HeapInUse();
     const Clock::time_point opened = Clock::now();
+    const double importCpu = CpuSeconds();
     auto* editor = new CEditListDlg(services, nullptr, nullptr);
     // German words and their English meanings.
     VocabularyListRecord pair;
@@ -193,6 +204,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     QCoreApplication::processEvents();
     figures.openMs = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
     figures.importSeconds = figures.openMs / 1000;
+    figures.importCpu = CpuSeconds() - importCpu;
     if (list->GetRowCount() - 1 != rows) {
         std::fprintf(stderr, "the editor shows %d rows, not %d\n", list->GetRowCount() - 1, rows);
         return false;
@@ -232,10 +244,12 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
 
     // Saved as a new list: the import window closes after its save.
     const Clock::time_point saving = Clock::now();
+    const double saveCpu = CpuSeconds();
     g_lastMessage.clear();
     editor->OnSave();
     WaitForJob(editor);
     figures.saveSeconds = Since(saving);
+    figures.saveCpu = CpuSeconds() - saveCpu;
     if ((g_lastFlags & 0xF0) != MB_ICONINFORMATION)
         std::fprintf(stderr, "the save said: %ls\n", g_lastMessage.c_str());
     VocabularyListRecord stored;
@@ -253,6 +267,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     const long residentBefore = ResidentKiB(), anonymousBefore = AnonymousKiB();
     const size_t heapBeforeReopen = HeapInUse();
     const Clock::time_point reopening = Clock::now();
+    const double reopenCpu = CpuSeconds();
     editor->SetList(&stored, &stored);
     editor->SetMode(LIST_EDIT_EDIT);
     if (!editor->Create()) {
@@ -265,6 +280,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     figures.reopenSeconds = Since(reopening);
+    figures.reopenCpu = CpuSeconds() - reopenCpu;
     if (list->GetRowCount() - 1 != stored.wordCount) {
         std::fprintf(stderr, "the reopened list shows %d rows, not %d\n", list->GetRowCount() - 1, stored.wordCount);
         return false;
@@ -320,14 +336,14 @@ int main(int argc, char** argv) {
                 ResidentKiB() / 1024.0);
     const std::string dataFile = folder.filePath(QStringLiteral("Quenzel.pkv")).toStdString();
     std::vector<double> open, perRow, worst, firstScroll, heapAfter, resident, imports, saves, both, reopens, openRss,
-        openAnon, closedRss, closedAnon;
+        openAnon, closedRss, closedAnon, importCpu, saveCpu, reopenCpu;
     for (int run = 1; run <= runs; ++run) {
         Figures f;
         if (!RunOnce(listFile, dataFile, rows, f)) return 1;
-        std::printf("run %d: import %.2f s, save %.2f s (%d entries), reopen %.2f s; resident with the list open %.0f bytes/row "
+        std::printf("run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), reopen %.2f s (CPU %.2f s); resident with the list open %.0f bytes/row "
                     "(anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll %.1f ms, "
                     "worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
-                    run, f.importSeconds, f.saveSeconds, f.storedRows, f.reopenSeconds, f.openBytesPerRow, f.openAnonBytesPerRow,
+                    run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.reopenSeconds, f.reopenCpu, f.openBytesPerRow, f.openAnonBytesPerRow,
                     f.closedBytesPerRow, f.closedAnonBytesPerRow, f.bytesPerRow, f.firstScrollMs, f.worstScrollMs,
                     f.worstScroll, f.heapAfterCloseKiB, f.residentAfterCloseMiB);
         std::fflush(stdout);
@@ -341,6 +357,9 @@ int main(int argc, char** argv) {
         saves.push_back(f.saveSeconds);
         both.push_back(f.importSeconds + f.saveSeconds);
         reopens.push_back(f.reopenSeconds);
+        importCpu.push_back(f.importCpu);
+        saveCpu.push_back(f.saveCpu);
+        reopenCpu.push_back(f.reopenCpu);
         openRss.push_back(f.openBytesPerRow);
         openAnon.push_back(f.openAnonBytesPerRow);
         closedRss.push_back(f.closedBytesPerRow);
@@ -352,6 +371,9 @@ int main(int argc, char** argv) {
                 Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
                 Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(openAnon, "%.0f (%.0f-%.0f)").c_str(),
                 Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
+    std::printf("CPU time, medians of %d (range): import %s, save %s, reopen %s\n", runs,
+                Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
+                Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str());
     std::printf("medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
                 "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
                 "(goal < 1024), resident %.1f MiB\n",

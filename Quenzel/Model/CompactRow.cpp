@@ -74,17 +74,29 @@ const wchar_t* CCompactRow::LoadedText(int column) const {
     return Length(loaded) == kAsShown ? Text(column) : TextAt(loaded);
 }
 
-void CCompactRow::Store(const GridRow& row) {
-    const CBasicString* texts[kTextCount] = {&row.word.m_text, &row.meaning.m_text, &row.word.m_secondText,
-                                             &row.meaning.m_secondText, &row.dateText};
-    uint32_t lengths[kTextCount] = {};
+CCompactRow CCompactRow::Loaded(ULONGLONG wordId, const CBasicString& word, ULONGLONG meaningId,
+                                const CBasicString& meaning, LONGLONG linkId, int flags, int statusCount,
+                                const CBasicString& date, int typeId) {
+    CCompactRow row;
+    const CBasicString* texts[kTextCount] = {&word, &meaning, nullptr, nullptr, &date};
+    const uint32_t lengths[kTextCount] = {static_cast<uint32_t>(word.GetLength()),
+                                          static_cast<uint32_t>(meaning.GetLength()), kAsShown, kAsShown,
+                                          static_cast<uint32_t>(date.GetLength())};
+    row.StoreTexts(texts, lengths);
+    row.m_wordId = wordId;
+    row.m_meaningId = meaningId;
+    row.m_linkId = linkId;
+    row.m_flags = flags;
+    row.m_statusCount = statusCount;
+    row.m_typeId = typeId;
+    return row;
+}
+
+void CCompactRow::StoreTexts(const CBasicString* const texts[kTextCount], const uint32_t lengths[kTextCount]) {
     size_t characters = 0;
     bool anyText = false;
     for (int i = 0; i < kTextCount; ++i) {
-        const bool asShown = (i == kLoadedWord && SameText(row.word.m_secondText, row.word.m_text)) ||
-                             (i == kLoadedMeaning && SameText(row.meaning.m_secondText, row.meaning.m_text));
-        lengths[i] = asShown ? kAsShown : static_cast<uint32_t>(texts[i]->GetLength());
-        if (asShown) continue;
+        if (lengths[i] == kAsShown) continue;
         characters += lengths[i] + 1;
         anyText = anyText || lengths[i] > 0;
     }
@@ -104,6 +116,18 @@ void CCompactRow::Store(const GridRow& row) {
     }
     Free();
     m_block = block;
+}
+
+void CCompactRow::Store(const GridRow& row) {
+    const CBasicString* texts[kTextCount] = {&row.word.m_text, &row.meaning.m_text, &row.word.m_secondText,
+                                             &row.meaning.m_secondText, &row.dateText};
+    uint32_t lengths[kTextCount] = {};
+    for (int i = 0; i < kTextCount; ++i) {
+        const bool asShown = (i == kLoadedWord && SameText(row.word.m_secondText, row.word.m_text)) ||
+                             (i == kLoadedMeaning && SameText(row.meaning.m_secondText, row.meaning.m_text));
+        lengths[i] = asShown ? kAsShown : static_cast<uint32_t>(texts[i]->GetLength());
+    }
+    StoreTexts(texts, lengths);
     m_wordId = row.word.m_value;
     m_meaningId = row.meaning.m_value;
     m_linkId = row.linkId;

@@ -26,6 +26,12 @@ public:
     CCompactRow& operator=(const CCompactRow&) = delete;
     ~CCompactRow();
 
+    // A row as a list's query gives it: each cell's loaded text is its
+    // shown one; no GridRow is made.
+    static CCompactRow Loaded(ULONGLONG wordId, const CBasicString& word, ULONGLONG meaningId,
+                              const CBasicString& meaning, LONGLONG linkId, int flags, int statusCount,
+                              const CBasicString& date, int typeId);
+
     // Takes what the list keeps of the row; the measured height stays.
     void Store(const GridRow& row);
     // The whole row, loaded texts too.
@@ -65,6 +71,8 @@ private:
     static constexpr uint32_t kAsShown = 0xFFFFFFFFu;
     static constexpr size_t kHeaderBytes = kTextCount * sizeof(uint32_t);
 
+    // Replaces the texts; a loaded text of length kAsShown is not held.
+    void StoreTexts(const CBasicString* const texts[kTextCount], const uint32_t lengths[kTextCount]);
     uint32_t Length(int text) const;
     const wchar_t* TextAt(int text) const;
     void Free();

@@ -39,6 +39,11 @@ int CMultilineListRows::AddRow(const GridRow& row) {
     return AppendLocked(std::move(compact));
 }
 
+int CMultilineListRows::AddRow(CCompactRow&& row) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return AppendLocked(std::move(row));
+}
+
 int CMultilineListRows::AddRows(std::vector<GridRow>&& rows) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (rows.empty()) return -1;

@@ -59,6 +59,8 @@ public:
     // Appends a copy of the row; in the learning mode its status image
     // follows its status count. The new row's index.
     int AddRow(const GridRow& row);
+    // The same with a row already kept compact.
+    int AddRow(CCompactRow&& row);
     // Appends the rows (taken, not copied) as AddRow does each; the index
     // of the first, or -1 when there were none.
     int AddRows(std::vector<GridRow>&& rows);

@@ -198,7 +198,6 @@ int CListEditModel::Load(const ListFileProgress& progress) {
                       m_list.fromLanguage != m_list.toLanguage;
     int count = 0;
     bool stopped = false;
-    GridRow row;
     WordRecord word;
     while (set && !set->IsEOF()) {
         if (!progress.IsRunning()) {
@@ -206,21 +205,14 @@ int CListEditModel::Load(const ListFileProgress& progress) {
             break;
         }
         if (m_database->ReadWord(set, word) == 0) {
-            row = GridRow{};
-            row.linkId = word.linkId;
-            CGridListCtrl_Data& left = swap ? row.meaning : row.word;
-            CGridListCtrl_Data& right = swap ? row.word : row.meaning;
-            left.m_value = static_cast<ULONGLONG>(word.wordId);
-            left.m_text = left.m_secondText = word.wordText;
-            right.m_value = static_cast<ULONGLONG>(word.meaningId);
-            right.m_text = right.m_secondText = word.meaningText;
-            if (swap) row.SetSwapped();
-            row.statusCount = word.statusCount;
-            row.dateText = word.dateText;
-            if (word.statusCount > 0) row.SetStatusA();
-            else row.SetStatusB();
-            row.typeId = word.typeId;
-            m_rows->AddRow(row);
+            // Kept compact at once: no GridRow for each of a long list's rows.
+            const ULONGLONG wordId = static_cast<ULONGLONG>(word.wordId);
+            const ULONGLONG meaningId = static_cast<ULONGLONG>(word.meaningId);
+            const int flags = (swap ? GRIDROW_SWAPPED : 0) | (word.statusCount > 0 ? GRIDROW_KNOWN : GRIDROW_UNKNOWN);
+            m_rows->AddRow(swap ? CCompactRow::Loaded(meaningId, word.meaningText, wordId, word.wordText, word.linkId,
+                                                      flags, word.statusCount, word.dateText, word.typeId)
+                                : CCompactRow::Loaded(wordId, word.wordText, meaningId, word.meaningText, word.linkId,
+                                                      flags, word.statusCount, word.dateText, word.typeId));
             if (++count % kReportEvery == 0) progress.Report(count, total);
         }
         set->MoveNext();
