@@ -54,10 +54,10 @@
 #include "FreeDictPairs.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
 #include "Quenzel/App/QuenzelServices.h"
-#include "SqliteDataBase.h"
-#include "Quenzel/Tutor/EditListDlg.h"
 #include "Quenzel/Shared/MultilineListBox.h"
+#include "Quenzel/Tutor/EditListDlg.h"
 #include "Quenzel/Tutor/VocabularyListFile.h"
+#include "SqliteDataBase.h"
 #include "utility/TextCodec.h"
 
 namespace {
@@ -124,9 +124,9 @@ struct Figures {
     double saveSeconds = 0;
     double reopenSeconds = 0;
     double importCpu = 0, saveCpu = 0, reopenCpu = 0;
-    double openBytesPerRow = 0;      // resident, the list reopened
-    double openAnonBytesPerRow = 0;  // its anonymous part
-    double closedBytesPerRow = 0;    // resident after the reopened list closed
+    double openBytesPerRow = 0;     // resident, the list reopened
+    double openAnonBytesPerRow = 0; // its anonymous part
+    double closedBytesPerRow = 0;   // resident after the reopened list closed
     double closedAnonBytesPerRow = 0;
     int storedRows = 0;
     double openMs = 0;
@@ -250,8 +250,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     WaitForJob(editor);
     figures.saveSeconds = Since(saving);
     figures.saveCpu = CpuSeconds() - saveCpu;
-    if ((g_lastFlags & 0xF0) != MB_ICONINFORMATION)
-        std::fprintf(stderr, "the save said: %ls\n", g_lastMessage.c_str());
+    if ((g_lastFlags & 0xF0) != MB_ICONINFORMATION) std::fprintf(stderr, "the save said: %ls\n", g_lastMessage.c_str());
     VocabularyListRecord stored;
     // Pairs that differ only in case are one entry of the list.
     if (editor->IsCreated() || !FindList(db, stored) || stored.wordCount < rows * 0.99) {
@@ -287,7 +286,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     }
     figures.openBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
     figures.openAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
-    editor->OnClose();  // nothing changed: it closes without asking
+    editor->OnClose(); // nothing changed: it closes without asking
     SettleEvents();
     malloc_trim(0);
     // The tutor page keeps the closed window for the next list.
@@ -340,12 +339,14 @@ int main(int argc, char** argv) {
     for (int run = 1; run <= runs; ++run) {
         Figures f;
         if (!RunOnce(listFile, dataFile, rows, f)) return 1;
-        std::printf("run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), reopen %.2f s (CPU %.2f s); resident with the list open %.0f bytes/row "
-                    "(anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll %.1f ms, "
-                    "worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
-                    run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.reopenSeconds, f.reopenCpu, f.openBytesPerRow, f.openAnonBytesPerRow,
-                    f.closedBytesPerRow, f.closedAnonBytesPerRow, f.bytesPerRow, f.firstScrollMs, f.worstScrollMs,
-                    f.worstScroll, f.heapAfterCloseKiB, f.residentAfterCloseMiB);
+        std::printf(
+            "run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), reopen %.2f s (CPU %.2f s); "
+            "resident with the list open %.0f bytes/row "
+            "(anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll %.1f ms, "
+            "worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
+            run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.reopenSeconds, f.reopenCpu,
+            f.openBytesPerRow, f.openAnonBytesPerRow, f.closedBytesPerRow, f.closedAnonBytesPerRow, f.bytesPerRow,
+            f.firstScrollMs, f.worstScrollMs, f.worstScroll, f.heapAfterCloseKiB, f.residentAfterCloseMiB);
         std::fflush(stdout);
         open.push_back(f.openMs);
         perRow.push_back(f.bytesPerRow);
@@ -365,19 +366,21 @@ int main(int argc, char** argv) {
         closedRss.push_back(f.closedBytesPerRow);
         closedAnon.push_back(f.closedAnonBytesPerRow);
     }
-    std::printf("medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s), reopen %s (goal <= 2 s); "
-                "resident with the list open %s (goal <= 600), anonymous %s; after close %s, anonymous %s\n",
-                runs, Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
-                Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
-                Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(openAnon, "%.0f (%.0f-%.0f)").c_str(),
-                Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
+    std::printf(
+        "medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s), reopen %s (goal <= 2 s); "
+        "resident with the list open %s (goal <= 600), anonymous %s; after close %s, anonymous %s\n",
+        runs, Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
+        Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
+        Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(openAnon, "%.0f (%.0f-%.0f)").c_str(),
+        Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
     std::printf("CPU time, medians of %d (range): import %s, save %s, reopen %s\n", runs,
                 Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
                 Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str());
-    std::printf("medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
-                "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
-                "(goal < 1024), resident %.1f MiB\n",
-                runs, Median(open), Median(perRow), Median(firstScroll), Median(worst),
-                *std::max_element(worst.begin(), worst.end()), Median(heapAfter), Median(resident));
+    std::printf(
+        "medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
+        "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
+        "(goal < 1024), resident %.1f MiB\n",
+        runs, Median(open), Median(perRow), Median(firstScroll), Median(worst),
+        *std::max_element(worst.begin(), worst.end()), Median(heapAfter), Median(resident));
     return 0;
 }

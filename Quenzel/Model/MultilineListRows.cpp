@@ -51,7 +51,7 @@ int CMultilineListRows::AddRows(std::vector<GridRow>&& rows) {
     m_rows.reserve(m_rows.size() + rows.size());
     for (GridRow& row : rows) {
         AppendLocked(CCompactRow(row));
-        row = GridRow{};  // its texts go as it is kept
+        row = GridRow{}; // its texts go as it is kept
     }
     std::vector<GridRow>().swap(rows);
     return first;

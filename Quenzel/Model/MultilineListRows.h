@@ -90,7 +90,8 @@ public:
     bool LoadedText(int index, int column, CBasicString& text) const;
     // Calls read with the row as kept, under the lock; false (and read not
     // called) when there is none.
-    template <class Read> bool ReadRow(int index, Read read) const {
+    template <class Read>
+    bool ReadRow(int index, Read read) const {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         const CCompactRow* row = RowLocked(index);
         if (!row) return false;

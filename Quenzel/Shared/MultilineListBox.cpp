@@ -65,7 +65,7 @@ constexpr int kMaxPairLists = 99;
 const QColor kSelectedBackground(0, 255, 255);
 const QColor kEvenBackground(237, 246, 193);
 const QColor kSeparator(216, 216, 216);
-const QColor kNotStoredBackground(255, 208, 208);  // a row the list editor's save left out
+const QColor kNotStoredBackground(255, 208, 208); // a row the list editor's save left out
 
 QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -327,7 +327,8 @@ int CMultilineListBox::MeasureItem(int index) const {
         if (!heading && m_languageId == kPictureLanguageId && static_cast<int64_t>(row.WordId()) > 0)
             wordHeight = CMultilineListRows::kPictureHeight;
         else
-            wordHeight = (heading ? m_headingMeasure : m_wordMeasure).Height(row.Text(0), row.TextLength(0), columnWidth);
+            wordHeight =
+                (heading ? m_headingMeasure : m_wordMeasure).Height(row.Text(0), row.TextLength(0), columnWidth);
         const int meaningHeight =
             (heading ? m_headingMeasure : m_meaningMeasure).Height(row.Text(1), row.TextLength(1), columnWidth);
         return CMultilineListRows::ItemHeight(wordHeight, meaningHeight);

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int kTallest = 100000;
-constexpr wchar_t kCharacterLimit = 0x2060;  // the characters whose widths are cached lie below
+constexpr wchar_t kCharacterLimit = 0x2060; // the characters whose widths are cached lie below
 // Room left for kerning and rounding: the added widths must stay this far
 // inside the width.
 constexpr double kShare = 1.03;
@@ -28,8 +28,7 @@ QString ToQString(const wchar_t* text, size_t length) {
 
 } // namespace
 
-CMultilineTextMeasure::CMultilineTextMeasure(const QFont& font)
-    : m_font(font), m_metrics(font), m_exactMetrics(font) {
+CMultilineTextMeasure::CMultilineTextMeasure(const QFont& font) : m_font(font), m_metrics(font), m_exactMetrics(font) {
     SetFont(font);
 }
 
@@ -54,7 +53,8 @@ bool CMultilineTextMeasure::FitsOnOneLine(const wchar_t* text, size_t length, in
         const wchar_t c = text[i];
         if (!AddsUp(c)) return false;
         float& advance = m_advances[static_cast<size_t>(c)];
-        if (advance < 0) advance = static_cast<float>(m_exactMetrics.horizontalAdvance(QChar(static_cast<char16_t>(c))));
+        if (advance < 0)
+            advance = static_cast<float>(m_exactMetrics.horizontalAdvance(QChar(static_cast<char16_t>(c))));
         sum += advance;
         if (sum > limit) return false;
     }

@@ -34,5 +34,5 @@ private:
     QFontMetrics m_metrics;
     QFontMetricsF m_exactMetrics;
     int m_lineHeight = 0;
-    mutable std::vector<float> m_advances;  // by character; below 0 until asked
+    mutable std::vector<float> m_advances; // by character; below 0 until asked
 };

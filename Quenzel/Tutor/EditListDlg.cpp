@@ -314,7 +314,7 @@ void CEditListDlg::OnCommand(UINT id) {
 void CEditListDlg::OnAdd() {
     if (GetJob() != EDIT_JOB_NONE) return;
     m_listBox->EndEdit();
-    const int row = m_model.AddRow() + 1;  // below the heading row
+    const int row = m_model.AddRow() + 1; // below the heading row
     ShowRows();
     m_listBox->SetCurrentCell(row, 0);
     m_listBox->scrollTo(m_listBox->model()->index(row, 0));
@@ -333,7 +333,7 @@ void CEditListDlg::OnRemove() {
     m_listBox->GetSelectedRows(selected);
     std::vector<int> rows;
     for (int row : selected)
-        if (row > 0) rows.push_back(row - 1);  // below the heading row
+        if (row > 0) rows.push_back(row - 1); // below the heading row
     if (rows.empty()) return;
     m_model.RemoveRows(rows);
     ShowRows();

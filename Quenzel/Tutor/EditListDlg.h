@@ -115,7 +115,7 @@ private:
     CTutorDlg* m_tutor;
     CPageHost* m_mainDlg;
     CMultilineListBox* m_listBox;
-    CListEditModel m_model;  // on the list box's rows
+    CListEditModel m_model; // on the list box's rows
     VocabularyListRecord m_pageList;
     VocabularyListRecord m_editedList;
     int m_mode = LIST_EDIT_CREATE;

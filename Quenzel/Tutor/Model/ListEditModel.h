@@ -36,8 +36,8 @@
 #include "DataBase/DataBaseResult.h"
 #include "Pendrel/App/WorkerResult.h"
 #include "Quenzel/Model/MultilineListRows.h"
-#include "Quenzel/Model/StorageCall.h"
 #include "Quenzel/Model/ShellRecords.h"
+#include "Quenzel/Model/StorageCall.h"
 #include "Quenzel/Tutor/Model/ListFileProgress.h"
 #include "utility/BasicString.h"
 
@@ -82,7 +82,8 @@ public:
     // A whole copy of row i; false when there is none.
     bool CopyRow(int index, GridRow& row) const;
     // Changes row i whole (CMultilineListRows::ChangeRow).
-    template <class Change> bool ChangeRow(int index, Change change) {
+    template <class Change>
+    bool ChangeRow(int index, Change change) {
         return m_rows->ChangeRow(index + FirstRow(), change);
     }
 
@@ -150,7 +151,7 @@ private:
     // What a save did to a row, to be undone when nothing of it was kept.
     struct RowUndo {
         int index;
-        std::unique_ptr<GridRow> before;  // a stored row's whole state; null for a new row
+        std::unique_ptr<GridRow> before; // a stored row's whole state; null for a new row
         int statusChanged;
     };
     int FirstRow() const;
@@ -163,7 +164,8 @@ private:
     WordLinkRecord MakeLink(LONGLONG linkId, const CBasicString& today) const;
     void RemoveKeptEntries();
     // A write whose storage failure is remembered for the save.
-    template <class Write> int Store(Write&& write) {
+    template <class Write>
+    int Store(Write&& write) {
         const int result = CallDataBase(std::forward<Write>(write));
         if (IsStorageFailure(result) && m_storageFailure == DATABASE_OK) m_storageFailure = result;
         return result;
@@ -197,7 +199,7 @@ private:
     int m_meaningsLanguage = 0;
     std::vector<VocabularyListRecord> m_listNames;
     std::vector<int64_t> m_removedLinks;
-    std::vector<RowUndo> m_undo;  // of the running save
+    std::vector<RowUndo> m_undo; // of the running save
     int m_added = 0;
     int m_removed = 0;
     int m_leftOut = 0;

@@ -432,7 +432,7 @@ TEST_F(EditListDlgTest, KeysAfterAddReplaceThePlaceholderAndTabMovesThroughTheRo
     EXPECT_EQ(editor.GetListBox()->GetEditor()->GetColumn(), 1);
     ASSERT_EQ(focus(), editor.GetListBox()->GetEditor());
     QTest::keyClicks(focus(), QStringLiteral("hello"));
-    QTest::keyClick(focus(), Qt::Key_Tab);  // past the last row: out of the list
+    QTest::keyClick(focus(), Qt::Key_Tab); // past the last row: out of the list
     EXPECT_EQ(editor.GetListBox()->GetEditor(), nullptr);
     EXPECT_FALSE(editor.GetListBox()->isAncestorOf(focus()));
     EXPECT_EQ(Cells(editor, 0), (std::pair<std::wstring, std::wstring>{L"ciao", L"hello"}));

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <string>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -160,11 +160,24 @@ TEST(MultilineTextMeasureTest, QuickHeightsAreTheLaidOutHeights) {
     big.setPointSize(20);
     QFont italic = QApplication::font();
     italic.setItalic(true);
-    const std::wstring texts[] = {
-        L"Haus", L"house", L"Stra\u00DFe", L"\u00C4rger, \u00E9t\u00E9", L"\u03BB\u03CC\u03B3\u03BF\u03C2",
-        L"\u0434\u043E\u043C", L"to take (something) into account", kLongMeaning, L"AVAVAVAVAVAVAVAVAVAVAVAVAVAV",
-        L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", L"two\nlines", L"tab\there", L"e\u0301t\u00E9",
-        L"\u0645\u0631\u062D\u0628\u0627", L"\u65E5\u672C\u8A9E", L"", L" ", L"ffi fl Ta To"};
+    const std::wstring texts[] = {L"Haus",
+                                  L"house",
+                                  L"Stra\u00DFe",
+                                  L"\u00C4rger, \u00E9t\u00E9",
+                                  L"\u03BB\u03CC\u03B3\u03BF\u03C2",
+                                  L"\u0434\u043E\u043C",
+                                  L"to take (something) into account",
+                                  kLongMeaning,
+                                  L"AVAVAVAVAVAVAVAVAVAVAVAVAVAV",
+                                  L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                                  L"two\nlines",
+                                  L"tab\there",
+                                  L"e\u0301t\u00E9",
+                                  L"\u0645\u0631\u062D\u0628\u0627",
+                                  L"\u65E5\u672C\u8A9E",
+                                  L"",
+                                  L" ",
+                                  L"ffi fl Ta To"};
     int quick = 0;
     for (const QFont& font : {QApplication::font(), big, italic}) {
         const CMultilineTextMeasure measure(font);
@@ -172,10 +185,9 @@ TEST(MultilineTextMeasureTest, QuickHeightsAreTheLaidOutHeights) {
         for (int width : {20, 60, 120, 183, 400}) {
             for (const std::wstring& text : texts) {
                 SCOPED_TRACE(QString::fromStdWString(text).toStdString() + " at " + std::to_string(width));
-                const int laidOut = metrics
-                                        .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap,
-                                                      QString::fromStdWString(text))
-                                        .height();
+                const int laidOut =
+                    metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, QString::fromStdWString(text))
+                        .height();
                 EXPECT_EQ(measure.Height(text.c_str(), text.size(), width), laidOut);
                 if (measure.FitsOnOneLine(text.c_str(), text.size(), width)) ++quick;
             }

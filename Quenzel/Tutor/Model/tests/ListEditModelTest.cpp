@@ -84,7 +84,7 @@ TEST_F(ListEditModelTest, CreateStoresTheTypedRowsAndKeepsTheIncompleteOnesMarke
     model.AddRow();                       // still the placeholder texts: nothing typed
     AddTyped(model, L"   ", L"leer");     // a blank word
     AddTyped(model, L"tree", L"Baum");
-    AddTyped(model, L"cat", CListEditModel::PlaceholderText(1).GetString());  // a word without its meaning
+    AddTyped(model, L"cat", CListEditModel::PlaceholderText(1).GetString()); // a word without its meaning
     model.SetName(L"  Animals ");
     WorkerResult end;
     EXPECT_EQ(model.Save({}, kToday, end), 0);
@@ -182,7 +182,7 @@ TEST_F(ListEditModelTest, EditStoresRealChangesAndRemovesKeptEntries) {
     CListEditModel model = Editing(id);
     ASSERT_EQ(model.GetRowCount(), 3);
     EXPECT_STREQ(RowOf(model, 0).word.m_secondText.GetString(), L"house");
-    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"HOUSE"; });  // case only
+    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"HOUSE"; }); // case only
     model.ChangeRow(1, [](GridRow& row) { row.meaning.m_text = L"T\u00FCr"; });
     model.RemoveRows({2});
     EXPECT_TRUE(model.HasChanges());
