@@ -642,23 +642,20 @@ bool CMultilineListBox::event(QEvent* event) {
 }
 
 void CMultilineListBox::resizeEvent(QResizeEvent* event) {
-    TakeFocusFromEditor();
+    // The edit ends: its cell moves with the new width.
+    EndEdit();
     CKVXWnd<QListView>::resizeEvent(event);
     doItemsLayout();
 }
 
 void CMultilineListBox::scrollContentsBy(int dx, int dy) {
-    TakeFocusFromEditor();
+    EndEdit();
     CKVXWnd<QListView>::scrollContentsBy(dx, dy);
     // The scroll moved the heading row's pixels with the rows: drawn again.
     if (dy != 0 && m_rows.HasHeadingRow()) viewport()->update();
 }
 
 // In-place edit.
-
-void CMultilineListBox::TakeFocusFromEditor() {
-    if (m_editor && m_editor->hasFocus()) setFocus(Qt::OtherFocusReason);
-}
 
 void CMultilineListBox::EndEdit() {
     if (!m_editor) return;

@@ -198,7 +198,6 @@ private:
     void OnEndEdit(int row, int column, const wchar_t* text);
     // The text an edit of a cell that showed its placeholder keeps.
     CBasicString WithoutPlaceholder(int column, const CBasicString& before, const wchar_t* text) const;
-    void TakeFocusFromEditor();
     // Frees the view's layout of rows that are gone.
     void ReleaseLayout();
     // Lays the rows out with the heights known, measuring the rest.
