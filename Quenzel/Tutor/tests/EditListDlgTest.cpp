@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -466,10 +465,6 @@ TEST_F(EditListDlgTest, KeysAfterAddReplaceThePlaceholderAndTabMovesThroughTheRo
     EXPECT_EQ(RowCount(editor), 2);
     EXPECT_NE(editor.GetListBox()->GetRows().GetRowFlags(2) & GRIDROW_NOT_STORED, 0);
     EXPECT_TRUE(editor.GetDlgItem(IDC_EDIT_LIST_SAVE)->isEnabled());
-#ifdef KVX_SCREENSHOT_FOLDER
-    QDir().mkpath(QStringLiteral(KVX_SCREENSHOT_FOLDER));
-    editor.grab().save(QStringLiteral(KVX_SCREENSHOT_FOLDER "/list-editor-row-left-out.png"));
-#endif
     editor.DestroyWindow();
 }
 
