@@ -45,9 +45,15 @@ protected:
     }
 
     static void AddTyped(CListEditModel& model, const wchar_t* word, const wchar_t* meaning) {
-        GridRow& row = model.Rows()[model.AddRow()];
-        row.word.m_text = word;
-        row.meaning.m_text = meaning;
+        ASSERT_TRUE(model.ChangeRow(model.AddRow(), [&](GridRow& row) {
+            row.word.m_text = word;
+            row.meaning.m_text = meaning;
+        }));
+    }
+    static GridRow RowOf(const CListEditModel& model, int index) {
+        GridRow row;
+        EXPECT_TRUE(model.CopyRow(index, row));
+        return row;
     }
 
     // Opens a stored list for editing and loads its rows.
@@ -66,30 +72,78 @@ protected:
 
 } // namespace
 
-TEST_F(ListEditModelTest, CreateStoresTheTypedRowsOnly) {
+// Rows with a word and no meaning, or the reverse (blank, or still the
+// placeholder text of Add), are not stored: the end text counts them, they
+// stay marked in the list, and the list stays modified until they are
+// completed and saved. A row with nothing typed is no row to store.
+TEST_F(ListEditModelTest, CreateStoresTheTypedRowsAndKeepsTheIncompleteOnesMarked) {
     CListEditModel model(db);
     model.Reset(LIST_EDIT_CREATE, NewList());
     model.LoadListNames();
     AddTyped(model, L"house", L"Haus");
-    model.AddRow();                       // still the placeholder texts
+    model.AddRow();                       // still the placeholder texts: nothing typed
     AddTyped(model, L"   ", L"leer");     // a blank word
     AddTyped(model, L"tree", L"Baum");
+    AddTyped(model, L"cat", CListEditModel::PlaceholderText(1).GetString()); // a word without its meaning
     model.SetName(L"  Animals ");
     WorkerResult end;
-    EXPECT_EQ(model.Save({}, kToday, end), 1);
-    EXPECT_EQ(end.text.GetString(), Text(31132, L"Animals"));
-    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(model.Save({}, kToday, end), 0);
+    EXPECT_EQ(end.text.GetString(), Text(31132, L"Animals") + L"\n\n" + Text(31994, 2));
+    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(model.GetLeftOutCount(), 2);
     EXPECT_EQ(model.GetListRowChange(), LIST_ROW_ADD);
     EXPECT_EQ(model.GetMode(), LIST_EDIT_EDIT);
     const VocabularyListRecord& list = model.GetList();
     EXPECT_GT(list.id, 0);
     EXPECT_STREQ(list.name.GetString(), L"Animals");
     EXPECT_EQ(ListPairs(db, list.id), (Pairs{{L"house", L"Haus"}, {L"tree", L"Baum"}}));
-    const auto lists = Lists(db);
+    auto lists = Lists(db);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].wordCount, 2);
-    EXPECT_GT(model.Rows()[0].linkId, 0);
+    EXPECT_GT(RowOf(model, 0).linkId, 0);
+    ASSERT_EQ(model.GetRowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ((RowOf(model, row).flags & GRIDROW_NOT_STORED) != 0, row == 2 || row == 4) << row;
+    EXPECT_TRUE(model.HasChanges());
+
+    // Completed, they are stored by the next save and lose their marks.
+    model.ChangeRow(2, [](GridRow& row) { row.word.m_text = L"empty"; });
+    model.ChangeRow(4, [](GridRow& row) { row.meaning.m_text = L"Katze"; });
+    model.RemoveRows({1});
+    EXPECT_EQ(model.Save({}, kToday, end), 1);
+    EXPECT_EQ(end.text.GetString(), Text(31107, L"Animals"));
+    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(ListPairs(db, list.id),
+              (Pairs{{L"house", L"Haus"}, {L"tree", L"Baum"}, {L"empty", L"leer"}, {L"cat", L"Katze"}}));
+    for (int row = 0; row < model.GetRowCount(); ++row) EXPECT_EQ(RowOf(model, row).flags & GRIDROW_NOT_STORED, 0);
     EXPECT_FALSE(model.HasChanges());
+    lists = Lists(db);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].wordCount, 4);
+}
+
+// The progress counts the rows as the job goes, against the rows it has in
+// all, from its start.
+TEST_F(ListEditModelTest, SaveAndLoadCountTheirRowsAsTheyGo) {
+    CListEditModel model(db);
+    model.Reset(LIST_EDIT_CREATE, NewList());
+    for (int i = 0; i < 250; ++i)
+        AddTyped(model, (L"w" + std::to_wstring(i)).c_str(), (L"m" + std::to_wstring(i)).c_str());
+    model.SetName(L"Counted");
+    std::vector<std::pair<int, int>> reports;
+    ListFileProgress progress;
+    progress.report = [&reports](int rows, int total) { reports.emplace_back(rows, total); };
+    const std::vector<std::pair<int, int>> expected = {{0, 250}, {100, 250}, {200, 250}, {250, 250}};
+    WorkerResult end;
+    ASSERT_EQ(model.Save(progress, kToday, end), 1);
+    EXPECT_EQ(reports, expected);
+
+    reports.clear();
+    CListEditModel loaded(db);
+    loaded.Reset(LIST_EDIT_EDIT, Stored(model.GetList().id));
+    ASSERT_EQ(loaded.Load(progress), 1);
+    EXPECT_EQ(loaded.GetRowCount(), 250);
+    EXPECT_EQ(reports, expected);
 }
 
 TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
@@ -126,10 +180,10 @@ TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
 TEST_F(ListEditModelTest, EditStoresRealChangesAndRemovesKeptEntries) {
     const int64_t id = StoreList(db, L"Home", from, to, {{L"house", L"Haus"}, {L"door", L"Tuer"}, {L"roof", L"Dach"}});
     CListEditModel model = Editing(id);
-    ASSERT_EQ(model.Rows().size(), 3u);
-    EXPECT_STREQ(model.Rows()[0].word.m_secondText.GetString(), L"house");
-    model.Rows()[0].word.m_text = L"HOUSE";  // case only
-    model.Rows()[1].meaning.m_text = L"T\u00FCr";
+    ASSERT_EQ(model.GetRowCount(), 3);
+    EXPECT_STREQ(RowOf(model, 0).word.m_secondText.GetString(), L"house");
+    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"HOUSE"; }); // case only
+    model.ChangeRow(1, [](GridRow& row) { row.meaning.m_text = L"T\u00FCr"; });
     model.RemoveRows({2});
     EXPECT_TRUE(model.HasChanges());
     WorkerResult end;
@@ -148,7 +202,7 @@ TEST_F(ListEditModelTest, AChangedWordUsedElsewhereBecomesAWordOfItsOwn) {
     const int64_t first = StoreList(db, L"One", from, to, {{L"bank", L"Bank"}});
     const int64_t second = StoreList(db, L"Two", from, to, {{L"bank", L"Bank"}});
     CListEditModel model = Editing(first);
-    model.Rows()[0].word.m_text = L"shore";
+    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"shore"; });
     WorkerResult end;
     EXPECT_EQ(model.Save({}, kToday, end), 1);
     EXPECT_EQ(ListPairs(db, first), (Pairs{{L"shore", L"Bank"}}));
@@ -166,16 +220,18 @@ TEST_F(ListEditModelTest, AReservedIdStaysForTheNextNewWord) {
     model.SetName(L"New");
     WorkerResult end;
     ASSERT_EQ(model.Save({}, kToday, end), 1);
-    EXPECT_LT(static_cast<int64_t>(model.Rows()[0].word.m_value), nextWord);
-    EXPECT_EQ(static_cast<int64_t>(model.Rows()[1].word.m_value), nextWord);
+    EXPECT_LT(static_cast<int64_t>(RowOf(model, 0).word.m_value), nextWord);
+    EXPECT_EQ(static_cast<int64_t>(RowOf(model, 1).word.m_value), nextWord);
 }
 
 TEST_F(ListEditModelTest, AnyFailedRowMakesTheSaveAFailure) {
     const int64_t id = StoreList(db, L"Broken", from, to, {{L"a", L"b"}});
     CListEditModel model = Editing(id);
     // A stored row whose meaning is gone, then a row that stores well.
-    model.Rows()[0].meaning.m_value = 987654;
-    model.Rows()[0].meaning.m_text = L"changed";
+    model.ChangeRow(0, [](GridRow& row) {
+        row.meaning.m_value = 987654;
+        row.meaning.m_text = L"changed";
+    });
     AddTyped(model, L"good", L"gut");
     WorkerResult end;
     EXPECT_EQ(model.Save({}, kToday, end), 0);
@@ -214,7 +270,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     EXPECT_STREQ(model.GetName().GetString(), L"Fruit");
     EXPECT_EQ(model.GetImportedCount(), 3);
     EXPECT_TRUE(model.HasChanges());
-    ASSERT_EQ(model.Rows().size(), 3u);
+    ASSERT_EQ(model.GetRowCount(), 3);
     int running = 0;
     ListFileProgress stopAfterTwo;
     stopAfterTwo.isRunning = [&running] { return running++ < 2; };
@@ -239,6 +295,6 @@ TEST_F(ListEditModelTest, AFileRefusedForAnOverlongLineAddsNoRowAndNamesTheLine)
     EXPECT_EQ(model.Import({}, refuse), 0);
     EXPECT_EQ(model.GetImportLongLine(), 7);
     EXPECT_EQ(model.GetImportedCount(), 0);
-    EXPECT_TRUE(model.Rows().empty());
+    EXPECT_EQ(model.GetRowCount(), 0);
     EXPECT_FALSE(model.IsModified());
 }
