@@ -24,6 +24,14 @@ constexpr uint32_t kPieceSize = 32 * 1024 - 512;
 constexpr size_t kReadAhead = 32;
 constexpr size_t kWriteBehind = 32;
 
+// The ciphers the agent offers, in its order of preference: AES-GCM first,
+// as the processor does AES and the server spends least on it (a server in
+// a scripting language that builds a ChaCha20 cipher for every packet
+// spends twice as much on ChaCha20-Poly1305).
+constexpr char kCiphers[] =
+    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,aes192-ctr,aes256-ctr,"
+    "aes128-cbc,aes192-cbc,aes256-cbc";
+
 uint32_t ReadU32(const unsigned char* data) {
     uint32_t value;
     memcpy(&value, data, 4);
@@ -293,6 +301,8 @@ bool CSFtpAgent::Login(uint32_t length, const unsigned char* data) {
     ssh_options_set(m_session, SSH_OPTIONS_FD, &end);
     const bool no = false;
     ssh_options_set(m_session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(m_session, SSH_OPTIONS_CIPHERS_C_S, kCiphers);
+    ssh_options_set(m_session, SSH_OPTIONS_CIPHERS_S_C, kCiphers);
     ssh_options_set(m_session, SSH_OPTIONS_HOST, host.c_str());
     unsigned int sshPort = (unsigned int)port;
     ssh_options_set(m_session, SSH_OPTIONS_PORT, &sshPort);
