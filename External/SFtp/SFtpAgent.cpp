@@ -185,12 +185,12 @@ void CSFtpAgent::EndSession() {
     m_transport.Close();
 }
 
-bool CSFtpAgent::Pump(bool progressed, int idleRoundsBeforeWait) {
+bool CSFtpAgent::Pump(bool progressed, int idleRoundsBeforeWait, size_t sessionReads) {
     // The session reads its end of the connection a few KiB at a time: while
     // server bytes wait there, the next round reads on. What the session
     // wrote meanwhile goes out once they are read, and always before a wait.
     if (m_transport.PushHeld()) progressed = true;
-    if (m_transport.HasUnread()) {
+    if (m_transport.HasUnread(sessionReads)) {
         m_idleRounds = 0;
         return true;
     }
@@ -209,7 +209,7 @@ bool CSFtpAgent::Step() {
     bool progressed = false;
     // The SFTP round reads the channel until nothing more came, so one round
     // without movement is enough to wait for the server.
-    return m_sftp && m_sftp->Poll(progressed) && Pump(progressed, 1);
+    return m_sftp && m_sftp->Poll(progressed) && Pump(progressed, 1, m_sftp->TakeReadCalls());
 }
 
 bool CSFtpAgent::Wait(uint32_t id, SFtpReply& reply) {
