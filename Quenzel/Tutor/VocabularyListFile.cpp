@@ -114,10 +114,10 @@ class CLineBound {
 public:
     explicit CLineBound(int textType)
         : m_unit(textType == TEXT_TYPE_UTF16_BE_BOM || textType == TEXT_TYPE_UTF16_LE_BOM ||
-                         textType == TEXT_TYPE_UTF16_LE
+                         textType == TEXT_TYPE_UTF16_LE || textType == TEXT_TYPE_UTF16_BE
                      ? 2
                      : 1),
-          m_bigEndian(textType == TEXT_TYPE_UTF16_BE_BOM) {}
+          m_bigEndian(textType == TEXT_TYPE_UTF16_BE_BOM || textType == TEXT_TYPE_UTF16_BE) {}
 
     // The 1-based number of the first overlong line in the bytes read so
     // far (data is the next piece of the file), 0 while there is none.

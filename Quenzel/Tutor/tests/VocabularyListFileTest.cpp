@@ -31,8 +31,8 @@ std::string Utf16LE(const std::wstring& text, bool mark) {
     return bytes;
 }
 
-std::string Utf16BE(const std::wstring& text) {
-    std::string bytes("\xFE\xFF", 2);
+std::string Utf16BE(const std::wstring& text, bool mark = true) {
+    std::string bytes = mark ? std::string("\xFE\xFF", 2) : std::string();
     for (wchar_t ch : text) {
         bytes += static_cast<char>((ch >> 8) & 0xFF);
         bytes += static_cast<char>(ch & 0xFF);
@@ -99,6 +99,7 @@ TEST_F(ListFileTest, ImportReadsEveryEncodingTheDetectionKnows) {
         {"utf-16 le with mark", Utf16LE(text, true)},
         {"utf-16 le", Utf16LE(text, false)},
         {"utf-16 be with mark", Utf16BE(text)},
+        {"utf-16 be", Utf16BE(text, false)},
         {"ansi", "Stra\xDF" "e\tstreet\r\n\xE9t\xE9\tsummer\r\n"},
     };
     for (const Case& c : cases) {
