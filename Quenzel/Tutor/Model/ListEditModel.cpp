@@ -191,7 +191,7 @@ int CListEditModel::Load(const ListFileProgress& progress) {
 int CListEditModel::Import(const ListFileProgress& progress, const ListFileImporter& read) {
     SetName(GetFileTitleFromPath(m_importPath.GetString()));
     const size_t before = m_rows.size();
-    const int result = read(m_database, m_importPath.GetString(), m_importKind, progress, m_rows, &m_importLongLine);
+    const int result = read(m_database, m_importPath.GetString(), m_importKind, progress, m_rows, &m_importProblem);
     m_importedCount = static_cast<int>(m_rows.size() - before);
     // A file that gave no pair leaves nothing to save.
     if (m_importedCount > 0) m_modified = true;

@@ -25,6 +25,7 @@
 #include "DataBase/DataBaseRecords.h"
 #include "Pendrel/App/WorkerResult.h"
 #include "Quenzel/Model/ShellRecords.h"
+#include "Quenzel/Tutor/Model/ListFileFormat.h"
 #include "Quenzel/Tutor/Model/ListFileProgress.h"
 #include "utility/BasicString.h"
 
@@ -33,9 +34,9 @@ class CAbstractDataBase;
 // Reads a list file into new rows of the editor (appended to rows); the
 // program's is ImportVocabularyList (VocabularyListFile.h), which says what
 // it gives.
-using ListFileImporter = std::function<int(CAbstractDataBase* database, const wchar_t* path, int kind,
-                                           const ListFileProgress& progress, std::vector<GridRow>& rows,
-                                           int* longLine)>;
+using ListFileImporter =
+    std::function<int(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
+                      std::vector<GridRow>& rows, ListFileProblem* problem)>;
 
 enum { LIST_EDIT_IMPORT = 0, LIST_EDIT_EDIT = 1, LIST_EDIT_CREATE = 2 };
 
@@ -99,8 +100,8 @@ public:
     int Import(const ListFileProgress& progress, const ListFileImporter& read);
     // The rows the last import read (0: the file held no pair).
     int GetImportedCount() const { return m_importedCount; }
-    // After a failed import: the number of the file's overlong line, or 0.
-    int GetImportLongLine() const { return m_importLongLine; }
+    // After a failed import: why the file was refused and at which line.
+    const ListFileProblem& GetImportProblem() const { return m_importProblem; }
     // today: "YYYY-MM-DD" for the entries' dates. 1 when everything stored.
     int Save(const ListFileProgress& progress, const CBasicString& today, WorkerResult& end);
 
@@ -146,7 +147,7 @@ private:
     CBasicString m_name;
     CBasicString m_importPath;
     int m_importKind = LIST_FILE_TAB;
-    int m_importLongLine = 0;
+    ListFileProblem m_importProblem;
     int m_wordsLanguage = 0;
     int m_meaningsLanguage = 0;
     std::vector<GridRow> m_rows;

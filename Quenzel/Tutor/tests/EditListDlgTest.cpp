@@ -131,7 +131,6 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
     const Case cases[] = {
         {"empty.txt", "", LIST_FILE_TAB},
         {"binary.txt", std::string("\x00\x01\x02\xff\xfe\x00\x10", 7), LIST_FILE_TAB},
-        {"open quote.csv", "\"house,Haus\r\ntree,Baum\r\n", LIST_FILE_COMMA},
     };
     for (const Case& c : cases) {
         MessageSink messages;
@@ -317,6 +316,39 @@ TEST_F(EditListDlgTest, TypingIntoANewRowIsAChangeToSave) {
     WaitForJob(editor);
     EXPECT_EQ(ListPairs(db, lists[0].id), (Pairs{{L"Zug", L"train"}}));
     editor.DestroyWindow();
+}
+
+// A comma file whose quote is never closed would give one row holding every
+// later line: the file is refused, and the message names the line.
+TEST_F(EditListDlgTest, AnImportWithAnOpenQuoteSaysWhichLineAndStoresNothing) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int line;
+    };
+    const Case cases[] = {
+        {"first.csv", "house,\"casa\r\ndog,perro\r\n", 1},
+        {"third.csv", "house,casa\r\ndog,perro\r\n\"cat,gato\r\nbird,pajaro\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        MessageSink messages;
+        const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
+        CEditListDlg editor(main->Services(), page, main.get());
+        const VocabularyListRecord list = NewList();
+        editor.SetList(&list, &list);
+        editor.SetMode(LIST_EDIT_IMPORT);
+        editor.SetImportFile(path.c_str());
+        editor.SetSeparatorKind(LIST_FILE_COMMA);
+        ASSERT_TRUE(editor.Create());
+        WaitForJob(editor);
+        CBasicString expected;
+        expected.Format(QuenzelString(31891).GetString(), c.line, path.c_str());
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{expected.GetString()}) << c.name;
+        EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
+        EXPECT_EQ(RowCount(editor), 0) << c.name;
+        EXPECT_FALSE(editor.IsCreated()) << c.name;
+        EXPECT_TRUE(Lists(db).empty()) << c.name;
+    }
 }
 
 TEST_F(EditListDlgTest, AnImportWithAnOverlongLineSaysWhichLine) {

@@ -189,7 +189,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     // each cell, unknown, with a status to save.
     std::vector<std::wstring> asked;
     const ListFileImporter read = [&](CAbstractDataBase* database, const wchar_t* path, int kind,
-                                      const ListFileProgress&, std::vector<GridRow>& rows, int* longLine) {
+                                      const ListFileProgress&, std::vector<GridRow>& rows, ListFileProblem* problem) {
         EXPECT_EQ(database, db);
         EXPECT_EQ(kind, LIST_FILE_COMMA);
         asked.emplace_back(path);
@@ -201,7 +201,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
             row.statusChanged = 1;
             rows.push_back(row);
         }
-        *longLine = 0;
+        *problem = ListFileProblem{};
         return 1;
     };
     const std::wstring path = m_folder.WSub("Fruit.csv");
@@ -229,15 +229,16 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
 
 TEST_F(ListEditModelTest, AFileRefusedForAnOverlongLineAddsNoRowAndNamesTheLine) {
     const ListFileImporter refuse = [](CAbstractDataBase*, const wchar_t*, int, const ListFileProgress&,
-                                       std::vector<GridRow>&, int* longLine) {
-        *longLine = 7;
+                                       std::vector<GridRow>&, ListFileProblem* problem) {
+        *problem = ListFileProblem{ListFileProblem::kLongLine, 7};
         return 0;
     };
     CListEditModel model(db);
     model.Reset(LIST_EDIT_IMPORT, NewList());
     model.SetImportFile(L"/data/Long.txt", LIST_FILE_TAB);
     EXPECT_EQ(model.Import({}, refuse), 0);
-    EXPECT_EQ(model.GetImportLongLine(), 7);
+    EXPECT_EQ(model.GetImportProblem().kind, ListFileProblem::kLongLine);
+    EXPECT_EQ(model.GetImportProblem().line, 7);
     EXPECT_EQ(model.GetImportedCount(), 0);
     EXPECT_TRUE(model.Rows().empty());
     EXPECT_FALSE(model.IsModified());
