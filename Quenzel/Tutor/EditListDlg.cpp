@@ -360,7 +360,12 @@ void CEditListDlg::OnNameTyped() {
 void CEditListDlg::OnNameChosen(int index) {
     if (index < 0) return;
     TakeRows();
-    m_model.ChooseList(static_cast<size_t>(index));
+    // An import keeps its pair when the chosen list is of another.
+    if (!m_model.ChooseList(static_cast<size_t>(index))) {
+        ShowRows();
+        UpdateButtons();
+        return;
+    }
     const VocabularyListRecord& list = m_model.GetList();
     for (auto [box, id] : {std::pair{m_words, list.fromLanguage}, std::pair{m_meanings, list.toLanguage}})
         box->setCurrentIndex(std::max(0, IndexOfData(box, id)));

@@ -10,7 +10,10 @@
 // mode turns the model into edit mode.
 //
 // Saving: a name that another list has (case ignored) merges the rows into
-// that list, when that list is of the same language pair; a row whose texts
+// that list, when that list is of the same language pair; an import never
+// goes into a list of another pair: it makes a list of its own pair under
+// the first free name "<name> (2)", "<name> (3)", ... (a create is told
+// 31136 instead); a row whose texts
 // differ from the loaded ones only in case is not stored; a row that still
 // shows the placeholder texts of Add, or has an empty side, is not stored;
 // the outcome is a failure when any row or the list update failed; a create
@@ -73,8 +76,10 @@ public:
     // The lists of the name box (import and create): all editable lists.
     void LoadListNames();
     const std::vector<VocabularyListRecord>& GetListNames() const { return m_listNames; }
-    // A list of the name box was chosen: it becomes the edited list.
-    void ChooseList(size_t index);
+    // A list of the name box was chosen: it becomes the edited list, with
+    // its languages (true). An import keeps its own pair: a list of another
+    // pair gives only its name (false).
+    bool ChooseList(size_t index);
 
     // The name box's text: true when it differs (case ignored) from the
     // list's name.
@@ -139,6 +144,10 @@ private:
     void RestoreState(SavedState&& state);
     static void SetStorageFailureText(WorkerResult& end);
     const VocabularyListRecord* FindListByName(const CBasicString& name) const;
+    bool IsOfThePair(const VocabularyListRecord& list) const;
+    // The name, else the first of "<name> (2)", "<name> (3)", ... that no
+    // list of the database has.
+    CBasicString FreeListName(const CBasicString& name) const;
     void SetEndText(WorkerResult& end, bool merged, bool ok, bool cancelled) const;
 
     CAbstractDataBase* m_database;

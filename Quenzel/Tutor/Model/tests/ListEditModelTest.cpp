@@ -121,6 +121,28 @@ TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
     EXPECT_EQ(end.text.GetString(), Text(31136));
     EXPECT_EQ(Lists(db).size(), 2u);
     EXPECT_EQ(ListPairs(db, Lists(db)[1].id).size(), 1u);
+
+    // An import of that name, even with the list chosen by its name, keeps
+    // its own pair and makes a list of its own under a free name.
+    CListEditModel import(db);
+    import.Reset(LIST_EDIT_IMPORT, NewList());
+    import.LoadListNames();
+    const auto& names = import.GetListNames();
+    const auto colours = std::find_if(names.begin(), names.end(), [](const VocabularyListRecord& list) {
+        return list.name.Compare(L"Colours") == 0;
+    });
+    ASSERT_NE(colours, names.end());
+    EXPECT_FALSE(import.ChooseList(static_cast<size_t>(colours - names.begin())));
+    EXPECT_EQ(import.GetWordsLanguage(), from);
+    EXPECT_EQ(import.GetMeaningsLanguage(), to);
+    AddTyped(import, L"red", L"rot");
+    EXPECT_EQ(import.Save({}, kToday, end), 1);
+    EXPECT_EQ(import.GetListRowChange(), LIST_ROW_ADD);
+    EXPECT_STREQ(import.GetList().name.GetString(), L"Colours (2)");
+    EXPECT_EQ(import.GetList().fromLanguage, from);
+    EXPECT_EQ(ListPairs(db, import.GetList().id), (Pairs{{L"red", L"rot"}}));
+    EXPECT_EQ(Lists(db).size(), 3u);
+    EXPECT_EQ(ListPairs(db, Lists(db)[1].id), (Pairs{{L"rouge", L"rot"}}));
 }
 
 TEST_F(ListEditModelTest, EditStoresRealChangesAndRemovesKeptEntries) {
