@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QFont>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QPainter>
 
 #include <algorithm>
@@ -121,6 +122,11 @@ CLearnDlg::CLearnDlg(const QuenzelServices& services, QWidget* owner)
       m_session(services.database, m_listBox->GetRows()) {
     m_listBox->hide();
     m_listBox->SetMode(MULTILINE_MODE_LEARNING);
+    // "Total" shows the number of the word the view is on.
+    connect(m_listBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && m_job == LEARN_JOB_NONE) UpdateCounters(current.row());
+            });
 }
 
 CLearnDlg::~CLearnDlg() { WaitForJob(); }
@@ -268,9 +274,14 @@ void CLearnDlg::OnJobFinished() {
     const int job = m_job;
     m_job = LEARN_JOB_NONE;
     if (job != LEARN_JOB_EXPORT) m_listBox->RecalcHeights();
-    UpdateCounters(job == LEARN_JOB_KNOWN || job == LEARN_JOB_UNKNOWN
-                       ? (m_jobRows.empty() ? 0 : m_jobRows.back())
-                       : 0);
+    // The view opens on its first word, selected, so that Known and Unknown
+    // act on it at once.
+    if (job == LEARN_JOB_LOAD && m_listBox->GetRowCount() > 1 && !m_listBox->selectionModel()->hasSelection())
+        m_listBox->SetCurrentCell(1, 0);
+    const QModelIndex current = m_listBox->currentIndex();
+    UpdateCounters(job == LEARN_JOB_KNOWN || job == LEARN_JOB_UNKNOWN ? (m_jobRows.empty() ? 0 : m_jobRows.back())
+                   : current.isValid()                                ? current.row()
+                                                                      : 0);
     if (job == LEARN_JOB_SAVE && m_removedLinksSaved) {
         m_removedLinksSaved = false;
         if (m_listsChanged) m_listsChanged(m_session.GetQueryOptions().ListIds);

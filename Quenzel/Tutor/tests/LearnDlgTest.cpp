@@ -147,6 +147,54 @@ TEST_F(LearnDlgTest, ClicksMarkAndUncoverAndTheKnownButtonMarksTheSelection) {
     m_answer = IDNO;
 }
 
+// The view opens on its first word, selected, so that Known and Unknown
+// act at once; the counters show the known and unknown words and the
+// number of the word the view is on, each against the total.
+TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTheCountersShowTheTotal) {
+    const int64_t list = MakeList(Db(), L"twenty-five", Numbered(25));
+    // Five words known since an earlier day.
+    CAbstractRecordSet* set = Db().QueryWords(AllWordsOf(list));
+    for (int i = 0; set && !set->IsEOF() && i < 25; ++i, set->MoveNext()) {
+        WordRecord word;
+        ASSERT_EQ(Db().ReadWord(set, word), DATABASE_OK);
+        if (i % 5 != 2) continue;
+        WordLinkRecord link;
+        link.linkId = word.linkId;
+        link.wordId = word.wordId;
+        link.meaningId = word.meaningId;
+        link.statusCount = 2;
+        link.enteredDate = link.statusDate = L"2030-01-01";
+        ASSERT_EQ(Db().SaveWordLink(link, 0), DATABASE_OK);
+    }
+    Db().ReleaseRecordSet(set);
+
+    auto view = Open(list);
+    CMultilineListBox& box = *view->GetList();
+    std::vector<int> selected;
+    box.GetSelectedRows(selected);
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("5 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_UNKNOWN_VALUE), QStringLiteral("20 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
+
+    view->GetDlgItem<QPushButton>(IDC_LEARN_KNOWN)->click();
+    WaitForJob(*view);
+    EXPECT_TRUE(box.GetRow(1)->IsStatusA());
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("6 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
+    // The number follows the word the view is on.
+    ClickCell(box, 10, 0);
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("10 / 25"));
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("11 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
+    view->GetDlgItem<QPushButton>(IDC_LEARN_UNKNOWN)->click();
+    WaitForJob(*view);
+    EXPECT_TRUE(box.GetRow(11)->IsStatusB());
+    m_answer = IDNO;
+}
+
 TEST_F(LearnDlgTest, ClosingWithUnsavedMarksAsksAndYesSavesFirst) {
     const int64_t list = MakeList(Db(), L"close", {{L"a", L"1"}, {L"b", L"2"}});
     auto view = Open(list);
