@@ -195,6 +195,24 @@ TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTheCountersShowTheTotal) {
     m_answer = IDNO;
 }
 
+// No caption runs into its button's edge: the rightmost dark pixel of each
+// button lies some pixels inside its frame.
+TEST_F(LearnDlgTest, EveryButtonCaptionFitsItsButton) {
+    const int64_t list = MakeList(Db(), L"captions", Numbered(3));
+    auto view = Open(list);
+    for (UINT id : {UINT(ID_FILE_PRINT_PREVIEW), UINT(ID_FILE_PRINT), IDC_LEARN_KNOWN, IDC_LEARN_UNKNOWN,
+                    IDC_LEARN_EXPORT, IDC_LEARN_SAVE, UINT(IDOK)}) {
+        QWidget* button = view->GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        const QImage picture = button->grab().toImage();
+        int rightmost = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 3; y < picture.height() - 3; ++y)
+                if (qGray(picture.pixel(x, y)) < 96) rightmost = x;
+        EXPECT_LE(rightmost, picture.width() - 5) << id << " " << view->GetDlgItemText(id).GetString();
+    }
+}
+
 TEST_F(LearnDlgTest, ClosingWithUnsavedMarksAsksAndYesSavesFirst) {
     const int64_t list = MakeList(Db(), L"close", {{L"a", L"1"}, {L"b", L"2"}});
     auto view = Open(list);
