@@ -411,31 +411,38 @@ void CLearnDlg::OnPrint(CKVXPrinterDeviceContext* dc, CPrintInfo* info) {
     const int margin = dpi / 2;
     const QRect area = page.adjusted(margin, margin, -margin, -margin);
     if (area.isEmpty()) return;
-
-    // The page caption at the foot: "Arial", twice 18 points.
-    QFont caption(QStringLiteral("Arial"));
-    caption.setPixelSize(std::max(1, 2 * 18 * dpi / 72));
-    caption.setWeight(QFont::Normal);
+    auto arial = [dpi](int points, bool bold) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(std::max(1, points * dpi / 72));
+        font.setWeight(bold ? QFont::Bold : QFont::Normal);
+        return font;
+    };
+    // The names of the lists head each page; the page number stands at its
+    // foot, in small print.
+    const QFont title = arial(14, true);
+    const QFont text = arial(11, false);
+    const QFont heading = arial(11, true);
+    const QFont caption = arial(9, false);
+    const int titleHeight = QFontMetrics(title, painter.device()).height() * 3 / 2;
     const int footer = QFontMetrics(caption, painter.device()).height();
-    QFont text(QStringLiteral("Arial"));
-    text.setPixelSize(std::max(1, 11 * dpi / 72));
-    QFont heading = text;
-    heading.setBold(true);
 
     std::vector<GridRow> rows(static_cast<size_t>(std::max(0, m_listBox->GetRowCount())));
     for (size_t i = 0; i < rows.size(); ++i) m_listBox->GetRows().CopyRow(static_cast<int>(i), rows[i]);
-    const int rowHeight = (area.height() - footer) / (kLearnRowsPerPage + 2);
+    const int rowHeight = (area.height() - titleHeight - footer) / (kLearnRowsPerPage + 2);
     const int half = area.width() / 2;
-    auto drawRow = [&](int y, const QString& word, const QString& meaning) {
-        const QRect wordRect(area.left(), y, half - dpi / 10, rowHeight);
-        const QRect meaningRect(area.left() + half, y, half, rowHeight);
+    auto drawElided = [&](const QRect& rect, const QString& line) {
         const QFontMetrics metrics(painter.font(), painter.device());
-        painter.drawText(wordRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(word, Qt::ElideRight, wordRect.width()));
-        painter.drawText(meaningRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(meaning, Qt::ElideRight, meaningRect.width()));
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(line, Qt::ElideRight, rect.width()));
+    };
+    auto drawRow = [&](int y, const QString& word, const QString& meaning) {
+        drawElided(QRect(area.left(), y, half - dpi / 10, rowHeight), word);
+        drawElided(QRect(area.left() + half, y, half, rowHeight), meaning);
     };
     int y = area.top();
+    painter.setFont(title);
+    drawElided(QRect(area.left(), y, area.width(), titleHeight), KVXToQString(m_session.GetListNames()));
+    y += titleHeight;
     if (!rows.empty()) {
         painter.setFont(heading);
         drawRow(y, CellText(rows[0].word), CellText(rows[0].meaning));

@@ -8,10 +8,13 @@
 #include <QPrintPreviewWidget>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
+#include <climits>
 #include <filesystem>
 
 #include "LearnTestData.h"
@@ -23,6 +26,7 @@
 #include "Pendrel/Dialogs/tests/PdfReadBack.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXPrinterDeviceContext.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/DataBaseCall.h"
 #include "Quenzel/Shared/MultilineListBox.h"
@@ -33,6 +37,65 @@
 using namespace learntest;
 
 namespace {
+
+// A page as the printer gets it: every text drawn, with its font's size in
+// pixels and its place.
+class PrintedTexts : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        int pixelSize;
+        QPointF at;
+    };
+    explicit PrintedTexts(const QPrinter& printer) : m_printer(printer), m_engine(m_texts) {}
+    const std::vector<Text>& Texts() const { return m_texts; }
+    const Text* Find(const QString& text) const {
+        for (const Text& item : m_texts)
+            if (item.text == text) return &item;
+        return nullptr;
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return m_printer.width();
+        case PdmHeight: return m_printer.height();
+        case PdmWidthMM: return m_printer.widthMM();
+        case PdmHeightMM: return m_printer.heightMM();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return m_printer.resolution();
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(std::vector<Text>& texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            m_texts.push_back({item.text(), item.font().pixelSize(), at});
+        }
+        Type type() const override { return User; }
+
+    private:
+        std::vector<Text>& m_texts;
+    };
+    const QPrinter& m_printer;
+    std::vector<Text> m_texts;
+    mutable Engine m_engine;
+};
 
 class LearnDlgTest : public LearnTest {
 protected:
@@ -348,6 +411,46 @@ TEST_F(LearnDlgTest, PrintingGivesAPageForEveryThirtyWords) {
     // Only Close is enabled over an empty list.
     EXPECT_FALSE(none->GetDlgItem(IDC_LEARN_SAVE)->isEnabled());
     EXPECT_TRUE(none->GetDlgItem(IDOK)->isEnabled());
+}
+
+// A printed page names the lists it shows at its top and gives its page
+// number at its foot in a size of the words' own order.
+TEST_F(LearnDlgTest, APrintedPageNamesItsListsAndNumbersItsPageInSmallPrint) {
+    const int64_t animals = MakeList(Db(), L"Animals", {{L"dog", L"Hund"}, {L"cat", L"Katze"}});
+    const int64_t verbs = MakeList(Db(), L"Verbs", {{L"go", L"gehen"}});
+    auto view = std::make_unique<CLearnDlg>(m_app.Services(), &m_owner);
+    view->SetListRecord(ListRecord());
+    CQueryOptions options = AllWordsOf(animals);
+    options.ListIds.push_back(verbs);
+    view->SetQueryOptions(options);
+    ASSERT_TRUE(view->Open());
+    WaitForJob(*view);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(m_files.Sub("page.pdf")));
+    PrintedTexts page(printer);
+    QPainter painter(&page);
+    CKVXPrinterDeviceContext dc(painter, printer);
+    CPrintInfo info;
+    info.SetMaxPage(view->GetPageCount());
+    info.m_currentPage = 1;
+    info.m_drawRect = RECT{0, 0, printer.width(), printer.height()};
+    view->OnPrint(&dc, &info);
+    painter.end();
+
+    const PrintedTexts::Text* title = page.Find(QStringLiteral("Animals, Verbs"));
+    const PrintedTexts::Text* word = page.Find(QStringLiteral("dog"));
+    const PrintedTexts::Text* footer = page.Find(QStringLiteral("PAGE 1 of 1"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(word, nullptr);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_LT(title->at.y(), word->at.y());
+    EXPECT_GT(footer->at.y(), word->at.y());
+    EXPECT_GE(title->pixelSize, word->pixelSize);
+    // At most twelve points.
+    EXPECT_LE(footer->pixelSize, 12 * printer.resolution() / 72);
+    m_answer = IDNO;
 }
 
 } // namespace
