@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include "Pendrel/Controls/AdvertiseDialog.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/DataBaseCall.h"
@@ -318,17 +320,32 @@ TEST_F(EditListDlgTest, TypingIntoANewRowIsAChangeToSave) {
     editor.DestroyWindow();
 }
 
-// A comma file whose quote is never closed would give one row holding every
-// later line: the file is refused, and the message names the line.
-TEST_F(EditListDlgTest, AnImportWithAnOpenQuoteSaysWhichLineAndStoresNothing) {
+// A file refused for one of its lines says which line and stores nothing:
+// a line too long, or a comma file's quote that is never closed (which
+// would give one row holding every later line).
+TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
+    const std::string overlong = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
+    auto longLine = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31890).GetString(), line, path.c_str(), static_cast<int>(kMaxImportLineBytes));
+        return std::wstring(text.GetString());
+    };
+    auto openQuote = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31891).GetString(), line, path.c_str());
+        return std::wstring(text.GetString());
+    };
     struct Case {
         const char* name;
         std::string bytes;
+        int kind;
         int line;
+        std::function<std::wstring(int, const std::wstring&)> message;
     };
     const Case cases[] = {
-        {"first.csv", "house,\"casa\r\ndog,perro\r\n", 1},
-        {"third.csv", "house,casa\r\ndog,perro\r\n\"cat,gato\r\nbird,pajaro\r\n", 3},
+        {"Long line.txt", overlong, LIST_FILE_TAB, 2, longLine},
+        {"first.csv", "house,\"casa\r\ndog,perro\r\n", LIST_FILE_COMMA, 1, openQuote},
+        {"third.csv", "house,casa\r\ndog,perro\r\n\"cat,gato\r\nbird,pajaro\r\n", LIST_FILE_COMMA, 3, openQuote},
     };
     for (const Case& c : cases) {
         MessageSink messages;
@@ -338,35 +355,15 @@ TEST_F(EditListDlgTest, AnImportWithAnOpenQuoteSaysWhichLineAndStoresNothing) {
         editor.SetList(&list, &list);
         editor.SetMode(LIST_EDIT_IMPORT);
         editor.SetImportFile(path.c_str());
-        editor.SetSeparatorKind(LIST_FILE_COMMA);
+        editor.SetSeparatorKind(c.kind);
         ASSERT_TRUE(editor.Create());
         WaitForJob(editor);
-        CBasicString expected;
-        expected.Format(QuenzelString(31891).GetString(), c.line, path.c_str());
-        EXPECT_EQ(messages.texts, std::vector<std::wstring>{expected.GetString()}) << c.name;
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message(c.line, path)}) << c.name;
         EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
         EXPECT_EQ(RowCount(editor), 0) << c.name;
         EXPECT_FALSE(editor.IsCreated()) << c.name;
         EXPECT_TRUE(Lists(db).empty()) << c.name;
     }
-}
-
-TEST_F(EditListDlgTest, AnImportWithAnOverlongLineSaysWhichLine) {
-    MessageSink messages;
-    const std::string text = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
-    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Long line.txt", text));
-    CStoppingEditListDlg editor(main->Services(), page, main.get());
-    const VocabularyListRecord list = NewList();
-    editor.SetList(&list, &list);
-    editor.SetMode(LIST_EDIT_IMPORT);
-    editor.SetImportFile(path.c_str());
-    editor.SetSeparatorKind(LIST_FILE_TAB);
-    ASSERT_TRUE(editor.Create());
-    WaitForJob(editor);
-    CBasicString expected;
-    expected.Format(QuenzelString(31890).GetString(), 2, path.c_str(), static_cast<int>(kMaxImportLineBytes));
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{expected.GetString()});
-    EXPECT_EQ(RowCount(editor), 0);
 }
 
 // The tutor page keeps a closed editor for the next list: closing lets the
