@@ -173,7 +173,8 @@ size_t MultiLineTabRecordEnd(const std::string& text, size_t start) {
 
 // The records of a comma text: a quoted field runs over line ends (each
 // kept as an LF). A quoted field that is never closed, or that runs over a
-// line end and is closed by a double quote that cannot end a field, leaves
+// line end and is closed by a double quote that cannot end a field (one
+// followed by more than blanks before the next comma or line end), leaves
 // the text unread: brokenLine gets the number of the line it opens on.
 std::vector<std::string> SplitCommaText(const std::string& text, int& brokenLine) {
     std::vector<std::string> lines;
@@ -192,7 +193,9 @@ std::vector<std::string> SplitCommaText(const std::string& text, int& brokenLine
                 continue;
             }
             quoted = false;
-            const char next = i + 1 < text.size() ? text[i + 1] : '\n';
+            size_t after = i + 1;
+            while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+            const char next = after < text.size() ? text[after] : '\n';
             if (line > quoteLine && next != ',' && next != '\r' && next != '\n') {
                 brokenLine = quoteLine;
                 return {};

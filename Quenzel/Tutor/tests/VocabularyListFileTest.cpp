@@ -118,6 +118,7 @@ TEST(ListFileLines, ACommaFileWithAQuoteLeftOpenNamesItsLine) {
         // A later quote that cannot end the field does not close it.
         {"a,b\r\nhouse,\"casa\r\ndog,perro\r\ncat,\"gato\"\r\n", 2},
         {"\"two\r\nlines\",x\r\n", 0},
+        {"\"two\r\nlines\" ,x\r\n", 0},
         {"\"one\" line,x\r\n", 0},
     };
     for (const Case& c : cases) {
