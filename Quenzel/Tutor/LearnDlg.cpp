@@ -37,8 +37,6 @@ namespace {
 const char kSourceFile[] = "LearnDlg";
 constexpr int kMinimumWidth = 800;
 constexpr int kMinimumHeight = 600;
-constexpr int kMinimumRowHeight = 30;
-constexpr int kMaximumRowHeight = 255;
 constexpr UINT IDC_KNOWN_LABEL = 11119;
 constexpr UINT IDC_UNKNOWN_LABEL = 11120;
 constexpr UINT IDC_TOTAL_LABEL = 11121;

@@ -323,8 +323,9 @@ int LearningSession::Save(CAbstractProgressStatus* progress, bool* removedLinks)
         return kSaveFailed;
     }
     if (failure == DATABASE_OK && Running(progress) && count > 0) ReportSecondPair(progress, count, count);
-    for (const auto& [row, copy] : saved) {
-        m_rows.ChangeRow(row, [&copy](GridRow& target) {
+    for (const auto& entry : saved) {
+        const GridRow& copy = entry.second;
+        m_rows.ChangeRow(entry.first, [&copy](GridRow& target) {
             target.word = copy.word;
             target.meaning = copy.meaning;
             target.statusChanged = copy.statusChanged;
