@@ -349,7 +349,11 @@ void CEditListDlg::OnNameTyped() {
 
 void CEditListDlg::OnNameChosen(int index) {
     if (index < 0) return;
-    m_model.ChooseList(static_cast<size_t>(index));
+    // An import keeps its pair when the chosen list is of another.
+    if (!m_model.ChooseList(static_cast<size_t>(index))) {
+        UpdateButtons();
+        return;
+    }
     const VocabularyListRecord& list = m_model.GetList();
     for (auto [box, id] : {std::pair{m_words, list.fromLanguage}, std::pair{m_meanings, list.toLanguage}})
         box->setCurrentIndex(std::max(0, IndexOfData(box, id)));
@@ -450,9 +454,12 @@ DWORD CEditListDlg::RunInstance() {
             const bool cancelled = !progress.IsRunning();
             end->flags = cancelled ? MB_ICONINFORMATION : MB_ICONERROR;
             end->text.Format(QuenzelString(cancelled ? 31265 : 31030).GetString(), m_importPath.GetString());
-            if (const int line = m_model.GetImportLongLine())
-                end->text.Format(QuenzelString(31890).GetString(), line, m_importPath.GetString(),
+            const ListFileProblem& problem = m_model.GetImportProblem();
+            if (problem.kind == ListFileProblem::kLongLine)
+                end->text.Format(QuenzelString(31890).GetString(), problem.line, m_importPath.GetString(),
                                  static_cast<int>(kMaxImportLineBytes));
+            else if (problem.kind == ListFileProblem::kOpenQuote)
+                end->text.Format(QuenzelString(31891).GetString(), problem.line, m_importPath.GetString());
         } else if (m_model.GetImportedCount() == 0) {
             // An empty or unreadable file: said so, and no empty list to save.
             end->flags = MB_ICONERROR;

@@ -124,13 +124,18 @@ void CListEditModel::LoadListNames() {
     m_database->ReleaseRecordSet(set);
 }
 
-void CListEditModel::ChooseList(size_t index) {
-    if (index >= m_listNames.size()) return;
+bool CListEditModel::ChooseList(size_t index) {
+    if (index >= m_listNames.size()) return false;
+    if (m_mode == LIST_EDIT_IMPORT && !IsOfThePair(m_listNames[index])) {
+        SetName(m_listNames[index].name);
+        return false;
+    }
     m_list.Copy(m_listNames[index]);
     m_name = m_list.name;
     m_nameChanged = false;
     m_wordsLanguage = m_list.fromLanguage;
     m_meaningsLanguage = m_list.toLanguage;
+    return true;
 }
 
 bool CListEditModel::SetName(const CBasicString& name) {
@@ -225,7 +230,7 @@ int CListEditModel::Load(const ListFileProgress& progress) {
 int CListEditModel::Import(const ListFileProgress& progress, const ListFileImporter& read) {
     SetName(GetFileTitleFromPath(m_importPath.GetString()));
     std::vector<GridRow> rows;
-    const int result = read(m_database, m_importPath.GetString(), m_importKind, progress, rows, &m_importLongLine);
+    const int result = read(m_database, m_importPath.GetString(), m_importKind, progress, rows, &m_importProblem);
     m_importedCount = static_cast<int>(rows.size());
     m_rows->AddRows(std::move(rows));
     // A file that gave no pair leaves nothing to save.
@@ -427,6 +432,31 @@ const VocabularyListRecord* CListEditModel::FindListByName(const CBasicString& n
     return nullptr;
 }
 
+bool CListEditModel::IsOfThePair(const VocabularyListRecord& list) const {
+    return (list.fromLanguage == m_wordsLanguage && list.toLanguage == m_meaningsLanguage) ||
+           (list.fromLanguage == m_meaningsLanguage && list.toLanguage == m_wordsLanguage);
+}
+
+CBasicString CListEditModel::FreeListName(const CBasicString& name) const {
+    std::vector<CBasicString> taken;
+    CAbstractRecordSet* set = m_database->QueryVocabularyLists(LIST_QUERY_ALL, L"");
+    while (set && !set->IsEOF()) {
+        CBasicString listName;
+        set->GetText(1, listName);
+        taken.push_back(listName);
+        set->MoveNext();
+    }
+    m_database->ReleaseRecordSet(set);
+    auto isTaken = [&](const CBasicString& candidate) {
+        return std::any_of(taken.begin(), taken.end(), [&](const CBasicString& listName) {
+            return listName.CompareNoCase(candidate.GetString()) == 0;
+        });
+    };
+    CBasicString candidate = name;
+    for (int number = 2; isTaken(candidate); ++number) candidate.Format(L"%s (%d)", name.GetString(), number);
+    return candidate;
+}
+
 void CListEditModel::SetEndText(WorkerResult& end, bool merged, bool ok, bool cancelled) const {
     const wchar_t* name = m_list.name.GetString();
     const wchar_t* path = m_importPath.GetString();
@@ -467,16 +497,18 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
     bool merged = m_mode == LIST_EDIT_EDIT;
     if (!merged) {
         if (const VocabularyListRecord* same = FindListByName(m_name)) {
-            // Only a list of the same pair takes the rows.
-            const bool samePair = (same->fromLanguage == m_wordsLanguage && same->toLanguage == m_meaningsLanguage) ||
-                                  (same->fromLanguage == m_meaningsLanguage && same->toLanguage == m_wordsLanguage);
-            if (!samePair) {
+            // Only a list of the same pair takes the rows; an import makes
+            // a list of its own pair beside one of another.
+            if (IsOfThePair(*same)) {
+                m_list.Copy(*same);
+                merged = true;
+            } else if (m_mode == LIST_EDIT_IMPORT) {
+                m_name = FreeListName(m_name);
+            } else {
                 end.flags = MB_ICONINFORMATION;
                 end.text = QuenzelString(31136);
                 return 0;
             }
-            m_list.Copy(*same);
-            merged = true;
         }
     }
     m_list.name = m_name;

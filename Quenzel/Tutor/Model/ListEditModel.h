@@ -15,7 +15,10 @@
 // model keeps rows of its own.
 //
 // Saving: a name that another list has (case ignored) merges the rows into
-// that list, when that list is of the same language pair; a row whose texts
+// that list, when that list is of the same language pair; an import never
+// goes into a list of another pair: it makes a list of its own pair under
+// the first free name "<name> (2)", "<name> (3)", ... (a create is told
+// 31136 instead); a row whose texts
 // differ from the loaded ones only in case is not stored; a row with one
 // side empty or still showing the placeholder text of Add is not stored: it
 // stays, marked GRIDROW_NOT_STORED, the end text counts such rows and the
@@ -38,6 +41,7 @@
 #include "Quenzel/Model/MultilineListRows.h"
 #include "Quenzel/Model/ShellRecords.h"
 #include "Quenzel/Model/StorageCall.h"
+#include "Quenzel/Tutor/Model/ListFileFormat.h"
 #include "Quenzel/Tutor/Model/ListFileProgress.h"
 #include "utility/BasicString.h"
 
@@ -46,9 +50,9 @@ class CAbstractDataBase;
 // Reads a list file into new rows of the editor (appended to rows); the
 // program's is ImportVocabularyList (VocabularyListFile.h), which says what
 // it gives.
-using ListFileImporter = std::function<int(CAbstractDataBase* database, const wchar_t* path, int kind,
-                                           const ListFileProgress& progress, std::vector<GridRow>& rows,
-                                           int* longLine)>;
+using ListFileImporter =
+    std::function<int(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
+                      std::vector<GridRow>& rows, ListFileProblem* problem)>;
 
 enum { LIST_EDIT_IMPORT = 0, LIST_EDIT_EDIT = 1, LIST_EDIT_CREATE = 2 };
 
@@ -98,8 +102,10 @@ public:
     // The lists of the name box (import and create): all editable lists.
     void LoadListNames();
     const std::vector<VocabularyListRecord>& GetListNames() const { return m_listNames; }
-    // A list of the name box was chosen: it becomes the edited list.
-    void ChooseList(size_t index);
+    // A list of the name box was chosen: it becomes the edited list, with
+    // its languages (true). An import keeps its own pair: a list of another
+    // pair gives only its name (false).
+    bool ChooseList(size_t index);
 
     // The name box's text: true when it differs (case ignored) from the
     // list's name.
@@ -128,8 +134,8 @@ public:
     int Import(const ListFileProgress& progress, const ListFileImporter& read);
     // The rows the last import read (0: the file held no pair).
     int GetImportedCount() const { return m_importedCount; }
-    // After a failed import: the number of the file's overlong line, or 0.
-    int GetImportLongLine() const { return m_importLongLine; }
+    // After a failed import: why the file was refused and at which line.
+    const ListFileProblem& GetImportProblem() const { return m_importProblem; }
     // today: "YYYY-MM-DD" for the entries' dates. 1 when everything stored.
     int Save(const ListFileProgress& progress, const CBasicString& today, WorkerResult& end);
 
@@ -184,6 +190,10 @@ private:
     void RestoreState(SavedState&& state);
     static void SetStorageFailureText(WorkerResult& end);
     const VocabularyListRecord* FindListByName(const CBasicString& name) const;
+    bool IsOfThePair(const VocabularyListRecord& list) const;
+    // The name, else the first of "<name> (2)", "<name> (3)", ... that no
+    // list of the database has.
+    CBasicString FreeListName(const CBasicString& name) const;
     void SetEndText(WorkerResult& end, bool merged, bool ok, bool cancelled) const;
 
     CAbstractDataBase* m_database;
@@ -194,7 +204,7 @@ private:
     CBasicString m_name;
     CBasicString m_importPath;
     int m_importKind = LIST_FILE_TAB;
-    int m_importLongLine = 0;
+    ListFileProblem m_importProblem;
     int m_wordsLanguage = 0;
     int m_meaningsLanguage = 0;
     std::vector<VocabularyListRecord> m_listNames;

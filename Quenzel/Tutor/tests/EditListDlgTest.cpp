@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include "Pendrel/Controls/AdvertiseDialog.h"
 #include "Pendrel/Controls/BasicListCtrlEdit.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
@@ -135,7 +137,6 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
     const Case cases[] = {
         {"empty.txt", "", LIST_FILE_TAB},
         {"binary.txt", std::string("\x00\x01\x02\xff\xfe\x00\x10", 7), LIST_FILE_TAB},
-        {"open quote.csv", "\"house,Haus\r\ntree,Baum\r\n", LIST_FILE_COMMA},
     };
     for (const Case& c : cases) {
         MessageSink messages;
@@ -330,22 +331,50 @@ TEST_F(EditListDlgTest, TypingIntoANewRowIsAChangeToSave) {
     editor.DestroyWindow();
 }
 
-TEST_F(EditListDlgTest, AnImportWithAnOverlongLineSaysWhichLine) {
-    MessageSink messages;
-    const std::string text = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
-    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Long line.txt", text));
-    CStoppingEditListDlg editor(main->Services(), page, main.get());
-    const VocabularyListRecord list = NewList();
-    editor.SetList(&list, &list);
-    editor.SetMode(LIST_EDIT_IMPORT);
-    editor.SetImportFile(path.c_str());
-    editor.SetSeparatorKind(LIST_FILE_TAB);
-    ASSERT_TRUE(editor.Create());
-    WaitForJob(editor);
-    CBasicString expected;
-    expected.Format(QuenzelString(31890).GetString(), 2, path.c_str(), static_cast<int>(kMaxImportLineBytes));
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{expected.GetString()});
-    EXPECT_EQ(RowCount(editor), 0);
+// A file refused for one of its lines says which line and stores nothing:
+// a line too long, or a comma file's quote that is never closed (which
+// would give one row holding every later line).
+TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
+    const std::string overlong = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
+    auto longLine = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31890).GetString(), line, path.c_str(), static_cast<int>(kMaxImportLineBytes));
+        return std::wstring(text.GetString());
+    };
+    auto openQuote = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31891).GetString(), line, path.c_str());
+        return std::wstring(text.GetString());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        int line;
+        std::function<std::wstring(int, const std::wstring&)> message;
+    };
+    const Case cases[] = {
+        {"Long line.txt", overlong, LIST_FILE_TAB, 2, longLine},
+        {"first.csv", "house,\"casa\r\ndog,perro\r\n", LIST_FILE_COMMA, 1, openQuote},
+        {"third.csv", "house,casa\r\ndog,perro\r\n\"cat,gato\r\nbird,pajaro\r\n", LIST_FILE_COMMA, 3, openQuote},
+    };
+    for (const Case& c : cases) {
+        MessageSink messages;
+        const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
+        CEditListDlg editor(main->Services(), page, main.get());
+        const VocabularyListRecord list = NewList();
+        editor.SetList(&list, &list);
+        editor.SetMode(LIST_EDIT_IMPORT);
+        editor.SetImportFile(path.c_str());
+        editor.SetSeparatorKind(c.kind);
+        ASSERT_TRUE(editor.Create());
+        WaitForJob(editor);
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message(c.line, path)}) << c.name;
+        EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
+        EXPECT_EQ(RowCount(editor), 0) << c.name;
+        EXPECT_FALSE(editor.IsCreated()) << c.name;
+        EXPECT_TRUE(Lists(db).empty()) << c.name;
+    }
 }
 
 // The tutor page keeps a closed editor for the next list: closing lets the

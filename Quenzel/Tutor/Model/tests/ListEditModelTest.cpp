@@ -175,6 +175,28 @@ TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
     EXPECT_EQ(end.text.GetString(), Text(31136));
     EXPECT_EQ(Lists(db).size(), 2u);
     EXPECT_EQ(ListPairs(db, Lists(db)[1].id).size(), 1u);
+
+    // An import of that name, even with the list chosen by its name, keeps
+    // its own pair and makes a list of its own under a free name.
+    CListEditModel import(db);
+    import.Reset(LIST_EDIT_IMPORT, NewList());
+    import.LoadListNames();
+    const auto& names = import.GetListNames();
+    const auto colours = std::find_if(names.begin(), names.end(), [](const VocabularyListRecord& list) {
+        return list.name.Compare(L"Colours") == 0;
+    });
+    ASSERT_NE(colours, names.end());
+    EXPECT_FALSE(import.ChooseList(static_cast<size_t>(colours - names.begin())));
+    EXPECT_EQ(import.GetWordsLanguage(), from);
+    EXPECT_EQ(import.GetMeaningsLanguage(), to);
+    AddTyped(import, L"red", L"rot");
+    EXPECT_EQ(import.Save({}, kToday, end), 1);
+    EXPECT_EQ(import.GetListRowChange(), LIST_ROW_ADD);
+    EXPECT_STREQ(import.GetList().name.GetString(), L"Colours (2)");
+    EXPECT_EQ(import.GetList().fromLanguage, from);
+    EXPECT_EQ(ListPairs(db, import.GetList().id), (Pairs{{L"red", L"rot"}}));
+    EXPECT_EQ(Lists(db).size(), 3u);
+    EXPECT_EQ(ListPairs(db, Lists(db)[1].id), (Pairs{{L"rouge", L"rot"}}));
 }
 
 TEST_F(ListEditModelTest, EditStoresRealChangesAndRemovesKeptEntries) {
@@ -245,7 +267,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     // each cell, unknown, with a status to save.
     std::vector<std::wstring> asked;
     const ListFileImporter read = [&](CAbstractDataBase* database, const wchar_t* path, int kind,
-                                      const ListFileProgress&, std::vector<GridRow>& rows, int* longLine) {
+                                      const ListFileProgress&, std::vector<GridRow>& rows, ListFileProblem* problem) {
         EXPECT_EQ(database, db);
         EXPECT_EQ(kind, LIST_FILE_COMMA);
         asked.emplace_back(path);
@@ -257,7 +279,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
             row.statusChanged = 1;
             rows.push_back(row);
         }
-        *longLine = 0;
+        *problem = ListFileProblem{};
         return 1;
     };
     const std::wstring path = m_folder.WSub("Fruit.csv");
@@ -285,15 +307,16 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
 
 TEST_F(ListEditModelTest, AFileRefusedForAnOverlongLineAddsNoRowAndNamesTheLine) {
     const ListFileImporter refuse = [](CAbstractDataBase*, const wchar_t*, int, const ListFileProgress&,
-                                       std::vector<GridRow>&, int* longLine) {
-        *longLine = 7;
+                                       std::vector<GridRow>&, ListFileProblem* problem) {
+        *problem = ListFileProblem{ListFileProblem::kLongLine, 7};
         return 0;
     };
     CListEditModel model(db);
     model.Reset(LIST_EDIT_IMPORT, NewList());
     model.SetImportFile(L"/data/Long.txt", LIST_FILE_TAB);
     EXPECT_EQ(model.Import({}, refuse), 0);
-    EXPECT_EQ(model.GetImportLongLine(), 7);
+    EXPECT_EQ(model.GetImportProblem().kind, ListFileProblem::kLongLine);
+    EXPECT_EQ(model.GetImportProblem().line, 7);
     EXPECT_EQ(model.GetImportedCount(), 0);
     EXPECT_EQ(model.GetRowCount(), 0);
     EXPECT_FALSE(model.IsModified());
