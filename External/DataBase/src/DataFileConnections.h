@@ -25,9 +25,6 @@
 
 // A storage failure as the code a write throws.
 DATABASE_RESULT StorageResult(const SqlError& error);
-// After a write that failed for want of space (or of a working disk) was
-// rolled back, gives the log's space back when no reader holds it.
-void ReleaseLogSpace(SqliteConnection& connection, const SqlError& error);
 // A refused row as the code a write returns.
 int ConstraintResult(const SqlError& error);
 
@@ -79,11 +76,22 @@ private:
 
     std::unique_ptr<SqliteConnection> Connect();
     void CloseAll();
+    // After a write that failed for want of space (or of a working disk)
+    // was rolled back: the log is emptied into the data file when it can be
+    // now, else once a later write or the close finds room.
+    void ReleaseLogSpace(SqliteConnection& connection, const SqlError& error);
+    // After a commit on connection: a log that a full disk kept is emptied
+    // now that a write found room.
+    void EmptyKeptLog(SqliteConnection& connection);
 
     std::shared_mutex m_openLock;  // shared by every call, exclusive for Open and the end
     bool m_open = false;
     std::string m_path;  // UTF-8
     CBasicString m_widePath;
+
+    // Set while the log holds writes that a full disk kept out of the data
+    // file (so the file alone is not whole).
+    std::atomic<bool> m_logKept{false};
 
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<SqliteConnection>> m_idle;
@@ -199,6 +207,8 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
     } catch (const SqlError& error) {
         throw fail(error);
     }
+    if (!connection.InTransaction())
+        EmptyKeptLog(connection);
     return DATABASE_OK;
 }
 

@@ -144,6 +144,68 @@ TEST_F(FullDiskTest, AFullDiskFailsTheWriteKeepsEveryAcknowledgedOneAndEmptiesTh
     EXPECT_TRUE(Stored(*reopened, L"later"));
 }
 
+// A data file without free pages on a file system that fills up: the
+// committed writes can reach the file only by growing it, and there is no
+// room for that, so the log keeps them beside the file (the file alone is
+// not whole then). Once there is room again the log is emptied into the
+// file and cut: at the first write that succeeds, or at the next start
+// after a close on the full disk. Then the data file alone holds every
+// acknowledged write.
+TEST_F(FullDiskTest, TheLogKeepsTheWritesWhileTheDiskIsFullAndIsEmptiedOnceThereIsRoom)
+{
+    for (bool roomInTheSession : {true, false}) {
+        SCOPED_TRACE(roomInTheSession ? "room again in the session" : "room again at the next start");
+        TearDown();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(file + suffix);
+        SetUp();
+        ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+        ASSERT_EQ(RawValue(file, "PRAGMA freelist_count"), "0");
+        disk.SetBudget(disk.Used() + 96 * 1024);
+
+        std::vector<std::wstring> acknowledged;
+        std::wstring refused;
+        for (int i = 0; i < 10000 && refused.empty(); ++i) {
+            std::wstring text = L"word" + std::to_wstring(i) + std::wstring(400, L'x');
+            WordKeyRecord word = EnglishWord(text);
+            int result = Outcome([&] { return db->AddWord(word); });
+            if (result == DATABASE_OK)
+                acknowledged.push_back(text);
+            else
+                refused = text;
+        }
+        ASSERT_FALSE(refused.empty()) << "the disk never filled";
+        ASSERT_FALSE(acknowledged.empty());
+        EXPECT_TRUE(Stored(*db, acknowledged.back()));
+        EXPECT_GT(FileSize(file + "-wal"), 0);
+
+        if (roomInTheSession) {
+            disk.SetBudget(-1);
+            WordKeyRecord later = EnglishWord(L"later");
+            EXPECT_EQ(db->AddWord(later), DATABASE_OK);
+            acknowledged.push_back(L"later");
+            EXPECT_EQ(FileSize(file + "-wal"), 0);
+        } else {
+            db.reset();
+            EXPECT_GT(FileSize(file + "-wal"), 0);
+            disk.SetBudget(-1);
+            db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
+            ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_EQ(FileSize(file + "-wal"), 0);
+        }
+        // The data file alone, as a copy of it without its log finds it.
+        folder.WriteFile("alone.pkv", kvxtest::TempFolder::ReadFile(file));
+        CSqliteDataBase alone(nullptr, nullptr);
+        ASSERT_EQ(alone.Open({1, 0}, folder.WSub("alone.pkv").c_str()), DATABASE_OK);
+        for (const std::wstring& text : acknowledged)
+            EXPECT_TRUE(Stored(alone, text)) << kvxtest::Narrow(text.substr(0, 12));
+        EXPECT_FALSE(Stored(alone, refused));
+        std::filesystem::remove(folder.Sub("alone.pkv"));
+        db.reset();
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    }
+}
+
 TEST_F(FullDiskTest, AFailingCommitIsThrownAndLeavesNothingOfTheTransaction)
 {
     ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
@@ -211,6 +273,23 @@ TEST_F(FullDiskTest, TheFirstConnectionCachesAsMuchAsTheFileHolds)
     const int64_t before = disk.BytesRead();
     ASSERT_EQ(Rows(*db, db->QueryPronunciations(3, 0)).size(), 1u);
     EXPECT_LT(disk.BytesRead() - before, 64 * 1024);
+}
+
+// A start reads the same few pages of a file that the last session closed,
+// however large it is: the whole file is read for damage only after a
+// session that did not close it.
+TEST_F(FullDiskTest, OpeningAFileThatWasClosedReadsOnlyAFewPagesOfIt)
+{
+    PronunciationRecord sound;
+    sound.ownerId = 3;
+    sound.sound.assign(6 * 1024 * 1024, 0x44);
+    ASSERT_EQ(db->SavePronunciation(sound, nullptr), DATABASE_OK);
+    db.reset();
+    ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
+    db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
+    const int64_t before = disk.BytesRead();
+    ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
+    EXPECT_LT(disk.BytesRead() - before, 256 * 1024);
 }
 
 TEST_F(DataBaseTest, TheLogShrinksBackAfterALargeWrite)

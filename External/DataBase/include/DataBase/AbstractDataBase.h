@@ -76,7 +76,9 @@ public:
     // Opens the data file (closing one open before); a missing file is made
     // and seeded with the languages and the meaning types when
     // options.createMissing is 1. DATABASE_NOT_A_DATABASE for a damaged or
-    // foreign file (also one whose tables, columns or indexes are missing),
+    // foreign file (also one whose tables, columns or indexes are missing;
+    // the whole file is read for damage only after a session that did not
+    // close it, else damage inside is reported by the calls that meet it),
     // DATABASE_NEWER_VERSION for a file of a newer component,
     // DATABASE_READ_ONLY when the file, its folder or its log files cannot
     // be written (nothing is made or changed then), DATABASE_STORAGE_FAILED
