@@ -71,8 +71,8 @@ CAbstractRecordSet* CVocabularyLists::QueryVocabularyLists(int kind, const wchar
     std::wstring fold = FoldText(name);
     return m_file.Query([&](SqliteConnection& connection) {
         SqlStatement read(connection,
-                          "SELECT l.id, l.name, l.from_language, l.to_language,"
-                          " (SELECT count(*) FROM list_entry e WHERE e.list_id = l.id), l.editable, l.second_text"
+                          "SELECT l.id, l.name, l.from_language, l.to_language, l.word_count, l.editable,"
+                          " l.second_text"
                           " FROM vocab_list l WHERE (?1 = 0 OR l.editable = 1) AND (?2 = '' OR l.fold = ?2)"
                           " ORDER BY l.fold, l.id");
         read.Bind(1, kind == LIST_QUERY_EDITABLE ? 1 : 0).Bind(2, fold);

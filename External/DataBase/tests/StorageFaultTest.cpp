@@ -275,21 +275,44 @@ TEST_F(FullDiskTest, TheFirstConnectionCachesAsMuchAsTheFileHolds)
     EXPECT_LT(disk.BytesRead() - before, 64 * 1024);
 }
 
-// A start reads the same few pages of a file that the last session closed,
-// however large it is: the whole file is read for damage only after a
-// session that did not close it.
-TEST_F(FullDiskTest, OpeningAFileThatWasClosedReadsOnlyAFewPagesOfIt)
+// What the program asks for at its start (opening the file, the
+// languages, the lists with their word counts) reads the same few pages
+// however large the file is: the whole file is read for damage only after
+// a session that did not close it, and no list's entries are counted.
+TEST_F(FullDiskTest, AStartReadsOnlyAFewPagesOfAFileThatWasClosed)
 {
-    PronunciationRecord sound;
-    sound.ownerId = 3;
-    sound.sound.assign(6 * 1024 * 1024, 0x44);
-    ASSERT_EQ(db->SavePronunciation(sound, nullptr), DATABASE_OK);
+    ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+    VocabularyListRecord list;
+    list.name = L"Large";
+    list.fromLanguage = kEnglish;
+    list.toLanguage = kGerman;
+    const int64_t listId = db->CreateVocabularyList(list);
+    ASSERT_GT(listId, 0);
+    for (int i = 0; i < 30000; ++i) {
+        WordKeyRecord word = EnglishWord(L"word " + std::to_wstring(i));
+        MeaningRecord meaning;
+        meaning.text = (L"Wort " + std::to_wstring(i)).c_str();
+        meaning.language = kGerman;
+        ASSERT_EQ(db->AddMeaning(word, meaning, 0), DATABASE_OK);
+        WordLinkRecord link;
+        link.listId = listId;
+        link.wordId = word.id;
+        link.meaningId = meaning.id;
+        ASSERT_EQ(db->AddListEntry(link, 0), DATABASE_OK);
+    }
+    ASSERT_EQ(db->Transaction(TRANSACTION_COMMIT), DATABASE_OK);
     db.reset();
     ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
+    ASSERT_GT(FileSize(file), 4 * 1024 * 1024);
+
     db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
     const int64_t before = disk.BytesRead();
     ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
-    EXPECT_LT(disk.BytesRead() - before, 256 * 1024);
+    EXPECT_FALSE(db->GetLanguages(0).empty());
+    Table lists = Rows(*db, db->QueryVocabularyLists(LIST_QUERY_ALL, L""));
+    EXPECT_LT(disk.BytesRead() - before, 128 * 1024);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0][4], L"30000");
 }
 
 TEST_F(DataBaseTest, TheLogShrinksBackAfterALargeWrite)
