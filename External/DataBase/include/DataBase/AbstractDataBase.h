@@ -8,9 +8,15 @@
 //
 // One object serves every thread at once. Texts are copied by the callee.
 // Text matching ignores case by full Unicode case folding ("Über" and
-// "über", "STRASSE" and "straße" are one word). Texts holding NUL are
-// refused (DATABASE_INVALID_ARGUMENT), never cut. A query gives a CAbstractRecordSet (null on failure) that owns
-// its values and is freed with ReleaseRecordSet. Int results are
+// "über", "STRASSE" and "straße" are one word). The texts of the arguments
+// and records end at their first NUL: that is where a terminated text and a
+// CBasicString end (the string keeps nothing after a NUL, whatever length
+// it was made with), so a caller that has a text holding NUL must refuse or
+// clean it itself. A text that the component takes from elsewhere (the
+// synchronisation service's copy) and that holds NUL is refused
+// (DATABASE_INVALID_ARGUMENT), never cut. A query gives a
+// CAbstractRecordSet (null on failure) that owns its values and is freed
+// with ReleaseRecordSet. Int results are
 // DATABASE_RESULT codes; every write is atomic, and a write that meets a
 // storage failure undoes itself and throws the code as a DATABASE_RESULT.
 //
