@@ -84,10 +84,13 @@ CAbstractRecordSet* CVocabularyLists::QueryVocabularyLists(int kind, const wchar
 
 int CVocabularyLists::AddListEntry(WordLinkRecord& link, int)
 {
-    std::wstring entered = Wide(link.enteredDate);
-    std::wstring answered = Wide(link.statusDate);
+    std::wstring today;
+    std::wstring_view entered = View(link.enteredDate);
+    std::wstring_view answered = View(link.statusDate);
+    if (entered.empty() && answered.empty())
+        entered = today = TodayText();
     if (entered.empty())
-        entered = answered.empty() ? TodayText() : answered;
+        entered = answered;
     if (answered.empty())
         answered = entered;
     int64_t id = 0;

@@ -258,6 +258,47 @@ TEST_F(FullDiskTest, ATransactionIsKeptWholeOrNotAtAllWhenAWriteInItMeetsAFullDi
     EXPECT_TRUE(Rows(*reopened, reopened->QueryPronunciations(7, 0)).empty());
 }
 
+// The list editor's save: words with their meanings in one transaction
+// until the disk is full. A word whose meaning could not be stored is never
+// kept without it, and the transaction is kept whole or not at all.
+TEST_F(FullDiskTest, WordsAndMeaningsOfATransactionAreKeptWholeOrNotAtAllOnAFullDisk)
+{
+    ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+    ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+    WordKeyRecord first = EnglishWord(L"first");
+    ASSERT_EQ(db->AddWord(first), DATABASE_OK);
+    disk.SetBudget(disk.Used() + 64 * 1024);
+    std::vector<std::wstring> acknowledged;
+    std::wstring refused;
+    for (int i = 0; i < 20000 && refused.empty(); ++i) {
+        std::wstring text = L"word" + std::to_wstring(i) + std::wstring(300, L'w');
+        WordKeyRecord word = EnglishWord(text);
+        MeaningRecord meaning;
+        meaning.text = (L"Wort" + std::to_wstring(i) + std::wstring(300, L'm')).c_str();
+        meaning.language = kGerman;
+        int result = Outcome([&] { return db->AddMeaning(word, meaning, 0); });
+        if (result == DATABASE_OK) {
+            acknowledged.push_back(text);
+        } else {
+            EXPECT_EQ(result, DATABASE_STORAGE_FAILED);
+            refused = text;
+        }
+    }
+    ASSERT_FALSE(refused.empty()) << "the disk never filled";
+    disk.SetBudget(-1);
+    WordKeyRecord second = EnglishWord(L"second");
+    int secondResult = Outcome([&] { return db->AddWord(second); });
+    int commit = Outcome([&] { return db->Transaction(TRANSACTION_COMMIT); });
+
+    auto reopened = ReopenOnTheDisk();
+    const bool kept = commit == DATABASE_OK;
+    EXPECT_EQ(Stored(*reopened, L"first"), kept);
+    EXPECT_EQ(Stored(*reopened, L"second"), kept && secondResult == DATABASE_OK);
+    for (const std::wstring& text : acknowledged)
+        EXPECT_EQ(Stored(*reopened, text), kept) << kvxtest::Narrow(text.substr(0, 12));
+    EXPECT_FALSE(Stored(*reopened, refused));
+}
+
 // The connection that opening the file makes is the one a single thread
 // goes on using: its page cache holds the whole file, so that reading the
 // same rows again reads nothing from the disk.
