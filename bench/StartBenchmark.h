@@ -45,7 +45,8 @@ struct StartBenchmark {
     std::function<void()> prepareHome;
     // After the first start: what it failed to make, empty when all is there.
     std::function<std::string()> checkFirstStart;
-    // Timed after the first run, in this order.
+    // Runs on changed homes, timed like the first (their starts take turns
+    // with the first run's when the benchmarks are interleaved).
     std::vector<StartRun> furtherRuns;
 };
 
