@@ -111,8 +111,9 @@ TEST_F(DataBaseTest, MeaningsAreStoredWithTheirWordAndReused)
     // transaction, which goes on with the writes after it.
     for (bool inTransaction : {false, true}) {
         SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
-        if (inTransaction)
+        if (inTransaction) {
             ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+        }
         WordKeyRecord lonely = Word(L"lonely");
         MeaningRecord bad = Meaning(L"einsam", 4711);
         EXPECT_EQ(db->AddMeaning(lonely, bad, 0), DATABASE_NO_ROW);
@@ -122,8 +123,9 @@ TEST_F(DataBaseTest, MeaningsAreStoredWithTheirWordAndReused)
         WordKeyRecord kept = Word(inTransaction ? L"kept in it" : L"kept alone");
         MeaningRecord keptMeaning = Meaning(L"behalten", 3);
         EXPECT_EQ(db->AddMeaning(kept, keptMeaning, 0), DATABASE_OK);
-        if (inTransaction)
+        if (inTransaction) {
             ASSERT_EQ(db->Transaction(TRANSACTION_COMMIT), DATABASE_OK);
+        }
         EXPECT_EQ(Rows(*db, db->Search(L"lonely", SEARCH_TEXT_EXISTS, 0, 0)), (Table{{L"0"}}));
         EXPECT_EQ(Rows(*db, db->Search(Text(kept.text).c_str(), SEARCH_TEXT_EXISTS, 0, 0)), (Table{{L"1"}}));
     }
