@@ -277,11 +277,15 @@ void CQuizDlg::OnCommand(UINT id) {
         break;
     case IDC_QUIZ_SOUND_WORD: OnSound(false); break;
     case IDC_QUIZ_SOUND_MEANING: OnSound(true); break;
-    case IDOK:
-    case IDCANCEL: DestroyWindow(); break;
     default: CKVXResizableDlg::OnCommand(id);
     }
 }
+
+// OK, Cancel, Escape and the window's close box all destroy the quiz, so
+// that the main window comes back.
+void CQuizDlg::OnOK() { DestroyWindow(); }
+
+void CQuizDlg::OnCancel() { DestroyWindow(); }
 
 void CQuizDlg::ShowEndMessageIfDone(QuizAnswerResult result) {
     if (result == ANSWER_NOT_SAVED) ShowStorageFailure(this);

@@ -77,6 +77,8 @@ protected:
     void SetChildWindowPosition() override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnCommand(UINT id) override;
+    void OnOK() override;
+    void OnCancel() override;
     void OnDestroy() override;
     void paintEvent(QPaintEvent* event) override;
 

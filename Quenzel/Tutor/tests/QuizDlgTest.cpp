@@ -88,6 +88,20 @@ TEST_F(QuizDlgTest, AnswersWalkThroughTheWordsUntilTheEndMessage) {
     EXPECT_TRUE(m_owner.isVisible());
 }
 
+// The window's close box closes the quiz as its Close button does: the main
+// window comes back.
+TEST_F(QuizDlgTest, TheCloseBoxBringsTheMainWindowBack) {
+    const int64_t list = MakeList(Db(), L"quiz", {{L"one", L"eins"}});
+    CQuizDlg quiz(m_app.Services(), &m_owner);
+    quiz.SetQueryOptions(AllWordsOf(list));
+    ASSERT_TRUE(quiz.Open());
+    ASSERT_FALSE(m_owner.isVisible());
+    quiz.close();
+    EXPECT_FALSE(quiz.isVisible());
+    EXPECT_FALSE(quiz.IsCreated());
+    EXPECT_TRUE(m_owner.isVisible());
+}
+
 TEST_F(QuizDlgTest, AnAnswerTheFullDiskRefusesIsToldAndCanBeGivenAgain) {
     const int64_t list = MakeList(Db(), L"full", {{L"one", L"eins"}, {L"two", L"zwei"}});
     CQuizDlg quiz(m_app.Services(), &m_owner);
