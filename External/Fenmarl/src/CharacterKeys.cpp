@@ -267,19 +267,19 @@ void CharacterKeys::Prepare(const std::vector<LayoutCharacter>& characters)
 
     // What the map types as it is, in the state each character is typed in.
     std::vector<bool> needsLevel;
-    std::vector<KeySym> keysyms;
     for (const LayoutCharacter& character : characters) {
         const KeySym keysym = xkb_utf32_to_keysym(uint32_t(character.character));
         Stroke stroke;
         const bool plain = !character.plain || ExistingStroke(keysym, 0, state.group, stroke);
         const bool shifted = !character.shifted || ExistingStroke(keysym, ShiftMask, state.group, stroke);
         needsLevel.push_back(keysym != NoSymbol && !(plain && shifted));
-        keysyms.push_back(keysym);
     }
-    // Codes for every character and a level to spare; a few at least, for
-    // characters typed without a layout shown.
+    // Codes for the characters that need a level and one to spare (the
+    // others take what is left over), a few at least, for characters typed
+    // without a layout shown; the rest stay free for other instances.
     const size_t levels = Levels();
-    const size_t codesWanted = std::max(kLeastCodes, (characters.size() + 1 + levels - 1) / levels);
+    const size_t needed = size_t(std::count(needsLevel.begin(), needsLevel.end(), true));
+    const size_t codesWanted = std::max(kLeastCodes, (needed + 1 + levels - 1) / levels);
     const size_t selectorsWanted = selectorMods_.size();
     Borrow(OwnKeysWanted(), codesWanted);
     short_ = codes_.size() < codesWanted || selectorMods_.size() < selectorsWanted;
