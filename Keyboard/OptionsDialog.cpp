@@ -4,6 +4,7 @@
 #include <QShortcut>
 
 #include <iterator>
+#include <utility>
 
 #include "Keyboard/KeyboardResources.h"
 #include "Keyboard/Options.h"
