@@ -1,10 +1,8 @@
 #include "Keyboard/OptionsDialog.h"
 
 #include <QIcon>
-#include <QShortcut>
 
 #include <iterator>
-#include <utility>
 
 #include "Keyboard/KeyboardResources.h"
 #include "Keyboard/Options.h"
@@ -37,17 +35,6 @@ const ButtonIcons kButtonIcons[] = {{IDOK, 319, 358}, {IDCANCEL, 320, 359}};
 COptionsDialog::COptionsDialog(COptions& options, QWidget* parent)
     : CKVXDialog(IDD_KEYBOARD_OPTIONS, parent), m_options(options), m_tab(new CKVXTabCtrl(this)) {
     m_tab->hide();
-    // Escape cancels and Enter saves wherever the focus is in the window:
-    // the pages would keep the keys to themselves.
-    const std::pair<QKeySequence, void (COptionsDialog::*)()> keys[] = {
-        {QKeySequence(Qt::Key_Escape), &COptionsDialog::OnCancel},
-        {QKeySequence(Qt::Key_Return), &COptionsDialog::OnOK},
-        {QKeySequence(Qt::Key_Enter), &COptionsDialog::OnOK}};
-    for (const auto& [key, action] : keys) {
-        auto* shortcut = new QShortcut(key, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    }
 }
 
 COptionsDialog::~COptionsDialog() = default;

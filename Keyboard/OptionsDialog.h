@@ -3,8 +3,8 @@
 // Settings page and the framework's update page over "Save" and
 // "Cancel". Save stores both checks; when "display all characters"
 // changed, the keyboard rewrites its key captions. The values reach the
-// registry when the program ends. Cancel stores nothing. Enter saves and
-// Escape cancels, wherever the focus is in the window.
+// registry when the program ends. Cancel stores nothing; Enter and Escape
+// close nothing.
 
 #include <functional>
 

@@ -281,7 +281,8 @@ protected:
 
     void CloseProgram() { ASSERT_NO_FATAL_FAILURE(Close(m_pid, m_keyboard)); }
 
-    void Close(pid_t& pid, Window window) {
+    // What a window manager sends when the user clicks a window's close box.
+    void SendCloseBox(Window window) {
         const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -292,6 +293,10 @@ protected:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XSync(m_display, False);
+    }
+
+    void Close(pid_t& pid, Window window) {
+        SendCloseBox(window);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         pid = -1;
@@ -589,17 +594,27 @@ TEST_F(KeyboardX11, EachLayoutShownChangesTheKeyboardMapOnce) {
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
-TEST_F(KeyboardX11, EscapeClosesEachWindowAndTheFocusGoesBack) {
+TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
     const UINT shortI = kvxtest::KeyboardKeyOf(kRussian, u'й');
     const UINT one = kvxtest::KeyboardKeyOf(kRussian, u'1');
     ASSERT_NE(shortI, 0u);
     ASSERT_NE(one, 0u);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
-    // the options window and the About box, from the context menu
+    // the options window and the About box, from the context menu: Escape
+    // closes the About box; the options window, which keeps Enter and Escape
+    // for its pages, is closed by its close box
     for (KeySym letter : {XK_o, XK_a}) {
         ASSERT_NO_FATAL_FAILURE(OpenFromMenu(letter)) << XKeysymToString(letter);
-        TapKey(XK_Escape);
+        if (letter == XK_a) {
+            TapKey(XK_Escape);
+        } else {
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(m_display, &focused, &revert);
+            ASSERT_NE(focused, m_target);
+            SendCloseBox(focused);
+        }
         XFlush(m_display);
         ASSERT_TRUE(WaitForTargetFocus(true)) << XKeysymToString(letter);
         Click(shortI);
