@@ -4,8 +4,11 @@
 #include "utility/AnsiCodePage.h"
 #include "utility/BasicString.h"
 #include "utility/LibraryLog.h"
+#include "utility/Posix/MemoryAccess.h"
 #include "utility/Posix/SystemError.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -17,11 +20,41 @@ void ReportAssertion(int condition, const char* sourceFile, int line) {
     log->WriteSourceMessage(L"Assert Failed!!!", source.c_str(), line);
 }
 
-int IsValidAddress(const void* p, unsigned size, int writable) { return p != nullptr; }
+namespace {
 
-int IsValidString(const wchar_t* s, int maxChars) { return s != nullptr; }
+// Reads a text of units of the given size up to its terminator or maxUnits
+// units (negative: no limit), a page at a time, so that the reading never
+// runs into a page beyond the terminator.
+template <typename Unit>
+int IsReadableText(const Unit* text, int maxUnits) {
+    if (!text) return 0;
+    constexpr size_t kPage = 4096;
+    Unit units[kPage / sizeof(Unit)];
+    size_t left = maxUnits < 0 ? SIZE_MAX : (size_t)maxUnits;
+    for (const Unit* p = text; left > 0;) {
+        // Up to the end of the page p lies in.
+        size_t count = (kPage - (uintptr_t)p % kPage) / sizeof(Unit);
+        if (count == 0) count = 1;
+        count = std::min(count, left);
+        size_t bytes = count * sizeof(Unit);
+        if (CopyReadableMemory(p, units, bytes) != bytes) return 0;
+        if (std::find(units, units + count, Unit(0)) != units + count) return 1;
+        p += count;
+        left -= count;
+    }
+    return 1;
+}
 
-int IsValidStringA(const char* s, int maxChars) { return s != nullptr; }
+} // namespace
+
+int IsValidAddress(const void* p, unsigned size, int writable) {
+    if (!p || !IsMemoryReadable(p, size)) return 0;
+    return !writable || IsMemoryWritable(p, size) ? 1 : 0;
+}
+
+int IsValidString(const wchar_t* s, int maxChars) { return IsReadableText(s, maxChars); }
+
+int IsValidStringA(const char* s, int maxChars) { return IsReadableText(s, maxChars); }
 
 void ReportSystemError(CAbstractLog* log, const wchar_t* sourceFile, int line, const wchar_t* category, int code,
                        bool verbose, const wchar_t* name, DWORD error) {
