@@ -35,6 +35,15 @@ constexpr DWORD kMaxSide = 0xFFFF;
 const char kWriteError[] = "Write Error in GIF file";
 const char kTooLarge[] = "GIF images are at most 65535 pixels wide and high";
 const char kDeepFrame[] = "multipage GIF, frames must have 8 bits per pixel or fewer";
+const char kTooLittleData[] = "GIF screen larger than its data can fill";
+
+// The pixels that a decoding lays (the screen and its frames) are bounded by
+// the file's size: up to kFreePixels whatever the size, beyond that
+// kPixelsPerByte for each byte of the file. The best LZW code describes
+// fewer than 2,730 pixels a byte, so even a picture whose one frame covers
+// its whole screen from the least data stays inside the bound.
+constexpr uint64_t kFreePixels = uint64_t{1} << 24;
+constexpr uint64_t kPixelsPerByte = 8192;
 
 // Colour-table entries for a size field of 3 bits.
 int TableCount(BYTE flags) {
@@ -258,9 +267,11 @@ bool TileScreen(const std::vector<CKVXGifCanvas::Rect>& frames, long width, long
 
 } // namespace
 
-int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen) {
+int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen,
+                                 uint64_t* framePixels) {
     const long start = stream->Tell();
     int count = 0;
+    uint64_t pixels = 0;
     bool afterZero = true;
     // A true-colour picture's tiles show at one instant and stay.
     std::vector<CKVXGifCanvas::Rect> frames;
@@ -276,6 +287,7 @@ int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen
         tag_image frame;
         if (!ReadImageDescriptor(stream, frame.left, frame.top, frame.width, frame.height, frame.flags)) break;
         if (frame.left + frame.width > screen.width || frame.top + frame.height > screen.height) continue;
+        if (count <= imageInfo.frame) pixels += static_cast<uint64_t>(frame.width) * frame.height;
         ++count;
         frames.push_back({frame.left, frame.top, frame.width, frame.height});
         allAtOnce = allAtOnce && gifgce.delay == 0 && ((gifgce.flags >> 2) & 7) <= 1;
@@ -288,6 +300,7 @@ int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen
     }
     stream->Seek(start, 0);
     if (tilesScreen) *tilesScreen = allAtOnce && TileScreen(frames, screen.width, screen.height);
+    if (framePixels) *framePixels = pixels;
     return count;
 }
 
@@ -309,8 +322,20 @@ bool CKVXImageGIF::Decode(CKVXImageFile* stream) {
     if (walk.hasGlobalTable) ReadColorTable(stream, walk.globalTable.count, walk.globalTable.paleta);
     else ++walk.trueColorVotes;
 
-    imageInfo.numFrames = get_num_frames(stream, screen, &walk.tilesScreen);
+    uint64_t framePixels = 0;
+    imageInfo.numFrames = get_num_frames(stream, screen, &walk.tilesScreen, &framePixels);
     if (imageInfo.frame < 0 || imageInfo.frame >= imageInfo.numFrames) return false;
+    // The screen and the frames laid on it, each filled pixel by pixel, must
+    // be what the file's data can describe: a large screen declared by a few
+    // bytes is refused before anything is made. (Tiles of a true-colour
+    // picture are all laid; they cover the screen once.)
+    const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * screen.height;
+    const uint64_t laidPixels = screenPixels + (walk.tilesScreen ? screenPixels : framePixels);
+    const long fileSize = stream->Size();
+    if (laidPixels > kFreePixels + kPixelsPerByte * static_cast<uint64_t>(std::max(0L, fileSize))) {
+        SetLastErrorText(kTooLittleData);
+        return false;
+    }
 
     // The counting pass read every extension of the file; the first frame
     // starts without a graphic control of its own.
