@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "Pendrel/Image/KVXGifCanvas.h"
@@ -57,6 +58,10 @@ void SkipSubBlocks(CKVXImageFile* stream) {
 
 bool WriteBytes(CKVXImageFile* stream, const void* bytes, size_t count) {
     return count == 0 || stream->Write(bytes, count, 1) == 1;
+}
+
+uint32_t RgbKey(const RGBQUAD& color) {
+    return (uint32_t{color.rgbRed} << 16) | (uint32_t{color.rgbGreen} << 8) | color.rgbBlue;
 }
 
 bool TooLargeForGif(CKVXImage& image) {
@@ -672,15 +677,18 @@ bool CKVXImageGIF::EncodeRGB(CKVXImageFile* stream) {
                 tile.SetTransIndex(0);
                 tile.SetPaletteColor(0, transColor);
             }
-            // Each pixel of the tile has a palette entry of its own.
+            // Each pixel of the tile has a palette entry of its own, and takes
+            // the first entry of its colour (the transparent entry 0 first).
+            std::unordered_map<uint32_t, BYTE> entryOfColor;
+            entryOfColor.emplace(RgbKey(tile.GetPaletteColor(0)), 0);
             for (long j = 0; j < tileHeight; ++j)
-                for (long k = 0; k < tileWidth; ++k)
-                    tile.SetPaletteColor(static_cast<BYTE>(1 + k + kTileWidth * j),
-                                         GetPixelColor(left + k, height - 1 - (top + j), false));
-            for (long j = 0; j < tileHeight; ++j)
-                for (long k = 0; k < tileWidth; ++k)
-                    tile.SetPixelIndex(k, tileHeight - 1 - j,
-                                       tile.GetNearestIndex(GetPixelColor(left + k, height - 1 - (top + j), false)));
+                for (long k = 0; k < tileWidth; ++k) {
+                    const RGBQUAD color = GetPixelColor(left + k, height - 1 - (top + j), false);
+                    const BYTE entry = static_cast<BYTE>(1 + k + kTileWidth * j);
+                    tile.SetPaletteColor(entry, color);
+                    const BYTE first = entryOfColor.emplace(RgbKey(color), entry).first->second;
+                    tile.SetPixelIndex(k, tileHeight - 1 - j, first);
+                }
             tile.SetOffset(left, top);
             written = tile.EncodeExtension(stream) && tile.EncodeBody(stream, true);
         }
