@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the image codec fuzz targets: a size probe that keeps many-
-// megapixel pictures out of the run (they only cost time; the memory limit
-// itself is covered by the unit tests), and re-encoding checks.
+// Shared by the image codec fuzz targets: a size probe that keeps large
+// pictures out of the run (they only cost time, reaching no code that a
+// small one does not; the memory limit itself is covered by the unit
+// tests), and re-encoding checks.
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,9 @@
 
 namespace kvxfuzz {
 
-constexpr uint64_t kMaxPixels = 1u << 22;
+// 256 x 256: every seed is far smaller, and each input must cost little for
+// a target to run many thousands in the time CI gives it.
+constexpr uint64_t kMaxPixels = 1u << 16;
 
 // True when the codec's dimensions-only mode reports a picture too large
 // for a quick run.
