@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckRawRoundTrip(data, size);
 
-    if (kvxfuzz::TooLarge(data, size, CKVXImage::ImageTypeUnknown)) return 0;
+    if (kvxfuzz::DeclaredPixels(data, size) > kvxfuzz::kMaxPixels) return 0;
     CKVXImage detected(data, static_cast<DWORD>(size), CKVXImage::ImageTypeUnknown);
     if (detected.IsValid()) {
         BYTE* rgba = nullptr;

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,23 +14,27 @@
 
 namespace {
 
-// The input as a zlib stream of stored blocks: what a copy's reader must
-// take, made without the quarter megabyte of tables that compressing sets
-// up (and clears) for every input.
-bool Deflate(const uint8_t* data, size_t size, std::string& deflated)
+// The input as a zlib stream of stored blocks, written here: what a copy's
+// reader must take, without the compressor's set-up for every input.
+std::string Deflate(const uint8_t* data, size_t size)
 {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_NO_COMPRESSION, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    deflated.resize(deflateBound(&stream, static_cast<uLong>(size)));
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
-    stream.avail_out = static_cast<uInt>(deflated.size());
-    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
-    deflated.resize(stream.total_out);
-    deflateEnd(&stream);
-    return done;
+    std::string deflated = {'\x78', '\x01'};
+    size_t at = 0;
+    do {
+        const size_t length = std::min<size_t>(size - at, 0xFFFF);
+        const bool last = at + length == size;
+        deflated += static_cast<char>(last ? 1 : 0);
+        for (const size_t field : {length, ~length & 0xFFFF}) {
+            deflated += static_cast<char>(field & 0xFF);
+            deflated += static_cast<char>(field >> 8);
+        }
+        deflated.append(reinterpret_cast<const char*>(data) + at, length);
+        at += length;
+    } while (at < size);
+    const uLong check = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        deflated += static_cast<char>((check >> shift) & 0xFF);
+    return deflated;
 }
 
 } // namespace
@@ -42,11 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ParseServiceReply(input, status, body) && (status < 100 || status > 599))
         std::abort();
 
-    std::string deflated;
-    if (!Deflate(data, size, deflated))
-        return 0;
     SyncCopy copy;
-    if (!DecodeSyncCopy(deflated, copy))
+    if (!DecodeSyncCopy(Deflate(data, size), copy))
         return 0;
     SyncCopy again;
     if (!DecodeSyncCopy(EncodeSyncCopy(copy), again) || again.lists.size() != copy.lists.size())

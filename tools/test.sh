@@ -148,7 +148,11 @@ fuzz_build() {
     [ -d "fuzz/corpus/${binary##*/fuzz_}" ] || { echo "fuzz: ${binary##*/} has no seed corpus" >&2; return 1; }
   done
   export -f fuzz_one
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  # Freed memory is held back for the next 16 MB of frees, not 256 MB: far
+  # more than one input of these targets frees, so a use after free within
+  # an input is still caught, and memory comes back while its pages are
+  # still mapped, which about halves the time of an input.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=16
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
   local start=$SECONDS
