@@ -7,7 +7,6 @@
 #include "utility/Posix/MemoryAccess.h"
 #include "utility/Posix/SystemError.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,25 +21,24 @@ void ReportAssertion(int condition, const char* sourceFile, int line) {
 
 namespace {
 
-// Reads a text of units of the given size up to its terminator or maxUnits
-// units (negative: no limit), a page at a time, so that the reading never
-// runs into a page beyond the terminator.
+// Whether a text of units can be read up to its terminator, or for maxUnits
+// units (negative: no limit) where it has none before. Each page the text
+// reaches is asked about before its units are read, so the reading stops at
+// the terminator and never faults.
 template <typename Unit>
 int IsReadableText(const Unit* text, int maxUnits) {
     if (!text) return 0;
-    constexpr size_t kPage = 4096;
-    Unit units[kPage / sizeof(Unit)];
+    const uintptr_t page = 4096;
+    uintptr_t readableEnd = (uintptr_t)text;
     size_t left = maxUnits < 0 ? SIZE_MAX : (size_t)maxUnits;
-    for (const Unit* p = text; left > 0;) {
-        // Up to the end of the page p lies in.
-        size_t count = (kPage - (uintptr_t)p % kPage) / sizeof(Unit);
-        if (count == 0) count = 1;
-        count = std::min(count, left);
-        size_t bytes = count * sizeof(Unit);
-        if (CopyReadableMemory(p, units, bytes) != bytes) return 0;
-        if (std::find(units, units + count, Unit(0)) != units + count) return 1;
-        p += count;
-        left -= count;
+    for (const Unit* p = text; left > 0; ++p, --left) {
+        const uintptr_t unitEnd = (uintptr_t)(p + 1);
+        if (unitEnd > readableEnd) {
+            // Up to the end of the page that the unit ends in.
+            if (!IsMemoryReadable(p, sizeof(Unit))) return 0;
+            readableEnd = ((unitEnd - 1) / page + 1) * page;
+        }
+        if (*p == Unit(0)) break;
     }
     return 1;
 }

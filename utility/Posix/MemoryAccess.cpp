@@ -3,16 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
-
-// Bytes a pipe takes at once, well inside its capacity.
-constexpr size_t kChunk = 16384;
 
 // The end of the block, or 0 when it wraps past the end of the address
 // space.
@@ -32,47 +29,35 @@ bool ReadWhole(int fd, std::string& text) {
     }
 }
 
-} // namespace
-
-size_t CopyReadableMemory(const void* address, void* buffer, size_t size) {
-    if (!address || !buffer || size == 0 || EndOf(address, size) == 0) return 0;
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return 0;
-    const char* from = static_cast<const char*>(address);
-    char* to = static_cast<char*>(buffer);
-    size_t done = 0;
-    while (done < size) {
-        // A write stops at the first page it cannot read: what came before
-        // it is written, and a write that starts there fails with EFAULT.
-        ssize_t written = write(ends[1], from + done, std::min(size - done, kChunk));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) break;
-        size_t back = 0;
-        while (back < (size_t)written) {
-            ssize_t got = read(ends[0], to + done + back, (size_t)written - back);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            back += (size_t)got;
-        }
-        done += back;
-        if (back < (size_t)written) break;
+// Passes one byte at address through the pipe: false when the system
+// cannot read it.
+bool ByteReadable(const int (&ends)[2], const char* address) {
+    ssize_t written;
+    while ((written = write(ends[1], address, 1)) < 0 && errno == EINTR) {
     }
-    close(ends[0]);
-    close(ends[1]);
-    return done;
+    if (written != 1) return false;
+    char byte;
+    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    return true;
 }
+
+} // namespace
 
 bool IsMemoryReadable(const void* address, size_t size) {
     if (size == 0) return true;
-    if (!address || EndOf(address, size) == 0) return false;
-    char scratch[kChunk];
-    const char* from = static_cast<const char*>(address);
-    for (size_t done = 0; done < size;) {
-        const size_t chunk = std::min(size - done, sizeof(scratch));
-        if (CopyReadableMemory(from + done, scratch, chunk) != chunk) return false;
-        done += chunk;
-    }
-    return true;
+    const uintptr_t end = EndOf(address, size);
+    if (!address || end == 0) return false;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    // The block's first byte, then the first byte of each later page.
+    bool readable = true;
+    for (uintptr_t at = (uintptr_t)address; readable && at < end; at = (at / page + 1) * page)
+        readable = ByteReadable(ends, reinterpret_cast<const char*>(at));
+    close(ends[0]);
+    close(ends[1]);
+    return readable;
 }
 
 bool IsMemoryWritable(const void* address, size_t size) {

@@ -110,6 +110,15 @@ TEST(ErrorReport, ValidityChecksAskTheSystem) {
     EXPECT_EQ(IsValidStringA(pages.None(), 0), 1);
     EXPECT_EQ(IsValidStringA(nullptr), 0);
 
+    // Ordinary texts and blocks are read no further than they go.
+    const std::wstring wideText = L"on the heap";
+    const std::string narrowText = "on the heap";
+    const int local = 5;
+    EXPECT_EQ(IsValidString(wideText.c_str()), 1);
+    EXPECT_EQ(IsValidStringA(narrowText.c_str(), 3), 1);
+    EXPECT_EQ(IsValidAddress(narrowText.data(), (unsigned)narrowText.size(), 1), 1);
+    EXPECT_EQ(IsValidAddress(&local, sizeof(local), 0), 1);
+
     // A block that is gone.
     void* gone = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(gone, MAP_FAILED);
