@@ -1,7 +1,5 @@
 #include "utility/Posix/NamedEventHandle.h"
 
-#include <new>
-
 #include "utility/Posix/SystemError.h"
 
 CNamedEventHandle::CNamedEventHandle(std::unique_ptr<CNamedSyncObject> object) : m_object(std::move(object)) {}
@@ -26,13 +24,5 @@ HANDLE OpenNamedEvent(const wchar_t* name, BOOL manualReset, BOOL initialState) 
     bool existed = false;
     std::unique_ptr<CNamedSyncObject> object =
         CNamedSyncObject::Open(name, CNamedSyncObject::Kind::Event, manualReset ? 1 : 0, initialState ? 1 : 0, existed);
-    if (!object) return nullptr;
-    CNamedEventHandle* event = new (std::nothrow) CNamedEventHandle(std::move(object));
-    if (!event) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    HANDLE handle = NewHandle(event);
-    if (handle) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return NewNamedObjectHandle<CNamedEventHandle>(std::move(object), existed);
 }

@@ -1,7 +1,5 @@
 #include "utility/Posix/NamedSemaphoreHandle.h"
 
-#include <new>
-
 #include "utility/Posix/SystemError.h"
 
 CNamedSemaphoreHandle::CNamedSemaphoreHandle(std::unique_ptr<CNamedSyncObject> object) : m_object(std::move(object)) {}
@@ -24,13 +22,5 @@ HANDLE OpenNamedSemaphore(const wchar_t* name, LONG initialCount, LONG maximumCo
     bool existed = false;
     std::unique_ptr<CNamedSyncObject> object =
         CNamedSyncObject::Open(name, CNamedSyncObject::Kind::Semaphore, maximumCount, initialCount, existed);
-    if (!object) return nullptr;
-    CNamedSemaphoreHandle* semaphore = new (std::nothrow) CNamedSemaphoreHandle(std::move(object));
-    if (!semaphore) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    HANDLE handle = NewHandle(semaphore);
-    if (handle) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return handle;
+    return NewNamedObjectHandle<CNamedSemaphoreHandle>(std::move(object), existed);
 }

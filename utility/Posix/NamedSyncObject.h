@@ -29,9 +29,12 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "compat/WinTypes.h"
+#include "utility/Posix/Handle.h"
+#include "utility/Posix/SystemError.h"
 
 // The path of a file of a named object: /tmp/.kvx-<name><suffix>.
 std::string NamedObjectPath(const wchar_t* name, const char* suffix);
@@ -95,3 +98,20 @@ private:
     // Threads of this process sharing the object share the guard's lock.
     std::mutex m_mutex;
 };
+
+// A handle of the handle class (CNamedEventHandle, CNamedSemaphoreHandle)
+// over an opened object: the last error then tells whether the object was
+// open already (ERROR_ALREADY_EXISTS) or made (0). Null, with the last
+// error, for a null object or when the handle cannot be made.
+template <class HandleClass>
+HANDLE NewNamedObjectHandle(std::unique_ptr<CNamedSyncObject> object, bool existed) {
+    if (!object) return nullptr;
+    HandleClass* handleObject = new (std::nothrow) HandleClass(std::move(object));
+    if (!handleObject) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    HANDLE handle = NewHandle(handleObject);
+    if (handle) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
