@@ -498,19 +498,19 @@ TEST(GifDecode, AScreenFarLargerThanItsDataIsRefusedBeforeAnythingIsMade) {
         }
     }
 
-    // A picture of 17 megapixels, more than any file gets without data, of
-    // one colour: the least data there is for a frame that covers its
-    // screen. It keeps working.
-    CKVXImage big(4200, 4100, 8, CKVXImage::ImageTypeGif);
+    // A picture of 8.4 megapixels, whose screen and frame together pass what
+    // any file gets without data, of one colour: the least data there is for
+    // a frame that covers its screen. It keeps working.
+    CKVXImage big(3000, 2800, 8, CKVXImage::ImageTypeGif);
     SetDistinctPalette(big);
     big.Clear(3);
-    big.SetPixelIndex(4199, 0, 9);
+    big.SetPixelIndex(2999, 0, 9);
     const std::vector<BYTE> bytes = EncodeGif(big);
     CKVXImage decoded;
     ASSERT_TRUE(DecodeFrame(decoded, bytes, 0)) << bytes.size() << " bytes";
-    EXPECT_EQ(decoded.GetWidth(), 4200u);
-    EXPECT_EQ(decoded.GetPixelIndex(0, 4099), 3);
-    EXPECT_EQ(decoded.GetPixelIndex(4199, 0), 9);
+    EXPECT_EQ(decoded.GetWidth(), 3000u);
+    EXPECT_EQ(decoded.GetPixelIndex(0, 2799), 3);
+    EXPECT_EQ(decoded.GetPixelIndex(2999, 0), 9);
 }
 
 TEST(GifDecode, EscapeMinusOneReadsOnlyTheScreenSize) {
