@@ -49,8 +49,8 @@ inline uint64_t JpegPixels(const uint8_t* data, size_t size) {
 }
 
 // The pixels that a file's header declares, by its signature, for the
-// formats whose headers a few bytes describe: BMP, GIF, PNG and JPEG. 0 for
-// any other.
+// formats whose headers a few bytes describe: BMP, GIF, PNG, JPEG and ICO
+// (its first frame's directory entry). 0 for any other.
 inline uint64_t DeclaredPixels(const uint8_t* data, size_t size) {
     auto le32 = [&](size_t at) { return static_cast<int32_t>(data[at] | data[at + 1] << 8 | data[at + 2] << 16 | data[at + 3] << 24); };
     auto be32 = [&](size_t at) { return static_cast<uint32_t>(data[at] << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3]); };
@@ -59,6 +59,8 @@ inline uint64_t DeclaredPixels(const uint8_t* data, size_t size) {
     if (size >= 10 && std::memcmp(data, "GIF8", 4) == 0)
         return uint64_t{static_cast<uint32_t>(data[6] | data[7] << 8)} * static_cast<uint32_t>(data[8] | data[9] << 8);
     if (size >= 24 && std::memcmp(data, "\x89PNG", 4) == 0) return uint64_t{be32(16)} * be32(20);
+    if (size >= 8 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0)
+        return uint64_t{data[6]} * data[7];
     return JpegPixels(data, size);
 }
 
