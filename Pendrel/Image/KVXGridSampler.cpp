@@ -105,6 +105,12 @@ KVX_VECTOR_CLONES void SumsToBytes(const float* __restrict sums, BYTE* __restric
         for (size_t c = 0; c < count; ++c) alpha[c] = withAlpha ? byte(sums[4 * c + 3]) : 0;
 }
 
+// The four channels of a pixel as one vector: a multiplication by a weight
+// and an addition then work on all four at once, each channel in the order
+// it would have alone (left to itself, the compiler shuffled the channels of
+// several pixels into and out of wide registers, at twice the cost).
+typedef float Channels __attribute__((vector_size(16)));
+
 // One source row filtered along x at the given columns: Taps weights each,
 // the window starting at pixel first[c].
 template <int Taps>
@@ -112,13 +118,16 @@ KVX_VECTOR_CLONES_TEMPLATE void FilterColumns(const float* __restrict source, co
                                               const char* __restrict inside, const float* __restrict weights,
                                               float* __restrict out, size_t count) {
     for (size_t c = 0; c < count; ++c, out += 4, weights += Taps) {
-        float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        Channels sum = {0.0f, 0.0f, 0.0f, 0.0f};
         if (inside[c]) {
             const float* pixel = source + 4 * first[c];
-            for (int k = 0; k < Taps; ++k)
-                for (int channel = 0; channel < 4; ++channel) sum[channel] += weights[k] * pixel[4 * k + channel];
+            for (int k = 0; k < Taps; ++k) {
+                Channels value;
+                std::memcpy(&value, pixel + 4 * k, sizeof value);
+                sum += weights[k] * value;
+            }
         }
-        std::memcpy(out, sum, sizeof sum);
+        std::memcpy(out, &sum, sizeof sum);
     }
 }
 
