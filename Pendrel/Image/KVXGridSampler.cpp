@@ -7,6 +7,10 @@
 #include "Pendrel/Image/KVXImageRounding.h"
 #include "Pendrel/Image/KVXVectorClones.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The bilinear blend of KVXBilinearBlend for a run of columns of one row,
@@ -15,6 +19,35 @@ namespace {
 KVX_VECTOR_CLONES void BlendColumns(const BYTE* __restrict low, const BYTE* __restrict high,
                                     const int32_t* __restrict offsets, const uint32_t* __restrict fractions,
                                     uint32_t fy, BYTE* __restrict bgr, size_t count) {
+#if defined(__SSE2__)
+    // One pixel at a time in 16-bit lanes: lanes 0-2 hold the blue, green
+    // and red of the 2 x 2 block's left pixels, lanes 3-5 those of its
+    // right ones. Every weight is at most 256 and every sum at most
+    // 256 x 255, and the sums are taken modulo 2^16 as the scalar blend
+    // truncates them, so the bytes are exactly KVXBilinearBlend's.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rowFraction = _mm_set1_epi16(static_cast<short>(fy));
+    const short above = static_cast<short>(256 - fy), below = static_cast<short>(fy);
+    // w00 = (256 - fy) - w10 and w01 = fy - w11 on the left, w10 and w11 on the right.
+    const __m128i lowBase = _mm_setr_epi16(above, above, above, 0, 0, 0, 0, 0);
+    const __m128i highBase = _mm_setr_epi16(below, below, below, 0, 0, 0, 0, 0);
+    const __m128i sides = _mm_setr_epi16(-1, -1, -1, 1, 1, 1, 0, 0);
+    for (size_t c = 0; c < count; ++c) {
+        const __m128i fx = _mm_set1_epi16(static_cast<short>(fractions[c]));
+        const __m128i p = _mm_srli_epi16(_mm_mullo_epi16(fx, rowFraction), 8);
+        const __m128i w10 = _mm_sub_epi16(fx, p);
+        const __m128i lowWeights = _mm_add_epi16(lowBase, _mm_mullo_epi16(w10, sides));
+        const __m128i highWeights = _mm_add_epi16(highBase, _mm_mullo_epi16(p, sides));
+        const __m128i l = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + offsets[c])), zero);
+        const __m128i h = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(high + offsets[c])), zero);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(l, lowWeights), _mm_mullo_epi16(h, highWeights));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_srli_si128(sum, 6)), 8);
+        const uint32_t color = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+        // Four bytes where the next pixel's blue follows and is written
+        // next; three at the end of the run.
+        std::memcpy(bgr + 3 * c, &color, c + 1 < count ? 4 : 3);
+    }
+#else
     for (size_t c = 0; c < count; ++c) {
         const uint32_t fx = fractions[c];
         const uint32_t p = (fx * fy) >> 8;
@@ -31,6 +64,7 @@ KVX_VECTOR_CLONES void BlendColumns(const BYTE* __restrict low, const BYTE* __re
             bgr[3 * c + channel] = static_cast<BYTE>(static_cast<uint16_t>(sum) >> 8);
         }
     }
+#endif
 }
 
 // BlendColumns giving each colour as blue | green << 8 | red << 16.
