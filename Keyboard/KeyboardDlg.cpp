@@ -91,12 +91,8 @@ CKeyboardDlg::CKeyboardDlg(COptions& options, CAbstractInputSink* sink, const CA
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (auto* own = dynamic_cast<CFenmarlInputSink*>(m_ownSink.get())) {
-        own->SetOnNoKeyCode([this] {
-            // told after the key's handling, outside the hook's call-back
-            QTimer::singleShot(0, this, [this] {
-                KVXMessageBox(this, kNoKeyCodeText, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
-            });
-        });
+        // told after the key's handling, outside the hook's call-back
+        own->SetOnNoKeyCode([this] { QTimer::singleShot(0, this, &CKeyboardDlg::ShowNoKeyCodeWarning); });
     }
 }
 
@@ -259,6 +255,9 @@ void CKeyboardDlg::ApplyLayout(unsigned id) {
     st_KBImpl data{};
     const int filled = GetKeyboardData(id, data);
     ReportAssertion(filled, kSourceFile, 214);
+    // The layout's characters get their key codes now, so that typing them
+    // changes the display's keyboard map no more.
+    if (OnX11()) PrepareKeyboard(id);
     m_model.SetLayout(id, data);
     FillTypeCombo();
     UpdateKeys();
@@ -605,6 +604,14 @@ void CKeyboardDlg::OpenAbout() {
     connect(m_aboutDlg.get(), &QDialog::finished, this, &CKeyboardDlg::OnChildWindowClosed);
     m_aboutDlg->Create();
     m_aboutDlg->raise();
+}
+
+void CKeyboardDlg::ShowNoKeyCodeWarning() {
+    // The box takes the focus while it is shown; the window the user typed
+    // into gets it back after.
+    const unsigned long focus = GetFocusWindow();
+    KVXMessageBox(this, kNoKeyCodeText, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
+    if (focus) QTimer::singleShot(0, this, [focus] { RestoreFocusWindow(focus); });
 }
 
 void CKeyboardDlg::OnChildWindowClosed() {
