@@ -13,6 +13,9 @@
 
 namespace {
 
+// The widest kernel window; the others are 4 pixels wide.
+constexpr int kMaxTaps = 12;
+
 // The bilinear blend of KVXBilinearBlend for a run of columns of one row,
 // each pixel's bytes read as 4-byte words (the caller leaves a pixel to
 // spare on the right).
@@ -105,45 +108,101 @@ KVX_VECTOR_CLONES void BlendAlphaColumns(const BYTE* __restrict low, const BYTE*
     }
 }
 
+// The four channels of a pixel as one vector: a multiplication by a weight
+// and an addition then work on all four at once, each channel in the order
+// it would have alone (left to itself, the compiler shuffled the channels of
+// several pixels into and out of wide registers, at twice the cost).
+typedef float Channels __attribute__((vector_size(16)));
+
+#if defined(__SSE2__)
+// A pixel's blue, green, red and alpha bytes, blue lowest, as four floats.
+inline Channels WidenWord(uint32_t word) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(word));
+    const __m128 wide = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+    Channels channels;
+    std::memcpy(&channels, &wide, sizeof channels);
+    return channels;
+}
+#endif
+
 // A row of 24-bit pixels with its alpha (0 without a plane) as 4 floats a pixel.
 KVX_VECTOR_CLONES void WidenRow(const BYTE* __restrict bytes, const BYTE* __restrict alpha, float* __restrict out,
                                 size_t width) {
+#if defined(__SSE2__)
+    // Each pixel's three bytes read as one word (the next pixel's blue in
+    // its top byte, replaced by the alpha) and widened at once; the last
+    // pixel, which has no next one, by its three bytes.
+    if (width == 0) return;
+    const size_t last = width - 1;
+    auto put = [out](size_t x, uint32_t word) {
+        const Channels channels = WidenWord(word);
+        std::memcpy(out + 4 * x, &channels, sizeof channels);
+    };
+    auto word = [bytes](size_t x) {
+        uint32_t value;
+        std::memcpy(&value, bytes + 3 * x, 4);
+        return value & 0xFFFFFFu;
+    };
+    if (alpha) {
+        for (size_t x = 0; x < last; ++x) put(x, word(x) | static_cast<uint32_t>(alpha[x]) << 24);
+    } else {
+        for (size_t x = 0; x < last; ++x) put(x, word(x));
+    }
+    const BYTE* pixel = bytes + 3 * last;
+    put(last, pixel[0] | pixel[1] << 8 | pixel[2] << 16 | (alpha ? static_cast<uint32_t>(alpha[last]) << 24 : 0u));
+#else
     for (size_t x = 0; x < width; ++x) {
         out[4 * x] = bytes[3 * x];
         out[4 * x + 1] = bytes[3 * x + 1];
         out[4 * x + 2] = bytes[3 * x + 2];
         out[4 * x + 3] = alpha ? alpha[x] : 0.0f;
     }
+#endif
 }
 
-// sum += weight * row, element by element.
-KVX_VECTOR_CLONES void AddWeighted(float* __restrict sum, const float* __restrict row, float weight, size_t count) {
-    for (size_t i = 0; i < count; ++i) sum[i] += weight * row[i];
+// A kernel sum truncated into a byte, as KVXClampToByte does: 0 below 1 and
+// for not a number, 255 from 255 up.
+inline BYTE SumToByte(float v) {
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    return static_cast<BYTE>(static_cast<int>(v));
 }
 
-// The kernel sums of a run of columns truncated into bytes, as
-// KVXClampToByte does: 0 below 1 and for not a number, 255 from 255 up.
-KVX_VECTOR_CLONES void SumsToBytes(const float* __restrict sums, BYTE* __restrict bgr, BYTE* __restrict alpha,
-                                   bool withAlpha, size_t count) {
-    auto byte = [](float v) {
-        v = v > 0.0f ? v : 0.0f;
-        v = v < 255.0f ? v : 255.0f;
-        return static_cast<BYTE>(static_cast<int>(v));
-    };
+// The grid row's colours at a run of columns: the filtered source rows
+// weighted and added in their order (as when each row in turn is added into
+// zeros), each column's four channels at once, and truncated into bytes.
+template <int Taps>
+KVX_VECTOR_CLONES_TEMPLATE void SumRows(const float* const* __restrict rows, const float* __restrict weights,
+                                        BYTE* __restrict bgr, BYTE* __restrict alpha, bool withAlpha, size_t count) {
     for (size_t c = 0; c < count; ++c) {
-        bgr[3 * c] = byte(sums[4 * c]);
-        bgr[3 * c + 1] = byte(sums[4 * c + 1]);
-        bgr[3 * c + 2] = byte(sums[4 * c + 2]);
+        Channels sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int l = 0; l < Taps; ++l) {
+            Channels value;
+            std::memcpy(&value, rows[l] + 4 * c, sizeof value);
+            sum += weights[l] * value;
+        }
+#if defined(__SSE2__)
+        // max and min give 0 for not a number and keep the order of the
+        // comparisons above; the conversion truncates.
+        __m128 v;
+        std::memcpy(&v, &sum, sizeof v);
+        v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+        const __m128i words = _mm_cvttps_epi32(v);
+        const __m128i shorts = _mm_packs_epi32(words, words);
+        const uint32_t color = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+        // Four bytes where the next column's blue follows and is written
+        // next; three at the end of the run.
+        std::memcpy(bgr + 3 * c, &color, c + 1 < count ? 4 : 3);
+        if (alpha) alpha[c] = withAlpha ? static_cast<BYTE>(color >> 24) : 0;
+#else
+        bgr[3 * c] = SumToByte(sum[0]);
+        bgr[3 * c + 1] = SumToByte(sum[1]);
+        bgr[3 * c + 2] = SumToByte(sum[2]);
+        if (alpha) alpha[c] = withAlpha ? SumToByte(sum[3]) : 0;
+#endif
     }
-    if (alpha)
-        for (size_t c = 0; c < count; ++c) alpha[c] = withAlpha ? byte(sums[4 * c + 3]) : 0;
 }
-
-// The four channels of a pixel as one vector: a multiplication by a weight
-// and an addition then work on all four at once, each channel in the order
-// it would have alone (left to itself, the compiler shuffled the channels of
-// several pixels into and out of wide registers, at twice the cost).
-typedef float Channels __attribute__((vector_size(16)));
 
 // One source row filtered along x at the given columns: Taps weights each,
 // the window starting at pixel first[c].
@@ -202,7 +261,6 @@ CKVXGridSampler::CKVXGridSampler(CKVXImage& image, std::vector<float> columns, s
     m_slotRow.assign(taps, -1);
     m_slots.resize(taps * 4 * m_columns.size());
     m_sourceRow.resize(4 * static_cast<size_t>(width));
-    m_sum.resize(4 * m_columns.size());
     // From here on the column cells are where each window starts.
     for (long& cell : m_x.cells) cell -= m_window.before;
 }
@@ -330,10 +388,13 @@ void CKVXGridSampler::KernelRow(long r, BYTE* bgr, BYTE* alpha) {
     const long taps = m_window.Size();
     const long first = m_y.cells[static_cast<size_t>(r)] - m_window.before;
     const float* weights = m_y.weights.data() + static_cast<size_t>(r) * static_cast<size_t>(taps);
-    std::fill(m_sum.begin(), m_sum.end(), 0.0f);
-    for (long l = 0; l < taps; ++l) AddWeighted(m_sum.data(), FilteredRow(first + l), weights[l], m_sum.size());
+    // Consecutive rows take distinct slots, so all stay filtered at once.
+    const float* rows[kMaxTaps];
+    for (long l = 0; l < taps; ++l) rows[l] = FilteredRow(first + l);
     const long count = static_cast<long>(m_columns.size());
-    SumsToBytes(m_sum.data(), bgr, alpha, m_pixels.alpha != nullptr, static_cast<size_t>(count));
+    const bool withAlpha = m_pixels.alpha != nullptr;
+    if (taps == 4) SumRows<4>(rows, weights, bgr, alpha, withAlpha, static_cast<size_t>(count));
+    else SumRows<kMaxTaps>(rows, weights, bgr, alpha, withAlpha, static_cast<size_t>(count));
     for (long c = 0; c < count; ++c)
         if (!m_x.inside[static_cast<size_t>(c)]) Single(c, r, bgr, alpha);
 }
@@ -347,11 +408,12 @@ const float* CKVXGridSampler::FilteredRow(long y) {
     WidenRow(m_pixels.bits + static_cast<size_t>(y) * m_pixels.stride,
              m_pixels.alpha ? m_pixels.alpha + static_cast<size_t>(y) * width : nullptr, m_sourceRow.data(), width);
     const size_t count = m_columns.size();
-    // Every kernel window is 4 or 12 pixels wide.
+    // Every kernel window is 4 or kMaxTaps pixels wide.
     if (taps == 4)
         FilterColumns<4>(m_sourceRow.data(), m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out, count);
     else
-        FilterColumns<12>(m_sourceRow.data(), m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out, count);
+        FilterColumns<kMaxTaps>(m_sourceRow.data(), m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out,
+                                count);
     m_slotRow[slot] = y;
     return out;
 }

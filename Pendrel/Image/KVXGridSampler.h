@@ -71,6 +71,5 @@ private:
     std::vector<long> m_slotRow;
     std::vector<float> m_slots;
     std::vector<float> m_sourceRow;  // one source row as 4 floats per pixel
-    std::vector<float> m_sum;        // the weighted rows of one grid row
     std::vector<BYTE> m_bytes;       // a grid row of colours on its way to words
 };
