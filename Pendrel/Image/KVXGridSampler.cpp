@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define KVX_BLEND_AVX2 1
+#endif
 
 namespace {
 
@@ -19,9 +23,9 @@ constexpr int kMaxTaps = 12;
 // The bilinear blend of KVXBilinearBlend for a run of columns of one row,
 // each pixel's bytes read as 4-byte words (the caller leaves a pixel to
 // spare on the right).
-KVX_VECTOR_CLONES void BlendColumns(const BYTE* __restrict low, const BYTE* __restrict high,
-                                    const int32_t* __restrict offsets, const uint32_t* __restrict fractions,
-                                    uint32_t fy, BYTE* __restrict bgr, size_t count) {
+KVX_VECTOR_CLONES void BlendColumnsOneByOne(const BYTE* __restrict low, const BYTE* __restrict high,
+                                            const int32_t* __restrict offsets, const uint32_t* __restrict fractions,
+                                            uint32_t fy, BYTE* __restrict bgr, size_t count) {
 #if defined(__SSE2__)
     // One pixel at a time in 16-bit lanes: lanes 0-2 hold the blue, green
     // and red of the 2 x 2 block's left pixels, lanes 3-5 those of its
@@ -68,6 +72,69 @@ KVX_VECTOR_CLONES void BlendColumns(const BYTE* __restrict low, const BYTE* __re
         }
     }
 #endif
+}
+
+#if KVX_BLEND_AVX2
+// The 8 bytes at two offsets of a row as 16-bit lanes, the first in the low half.
+__attribute__((target("avx2"))) inline __m256i LoadPair(const BYTE* row, int32_t first, int32_t second) {
+    long long one, two;
+    std::memcpy(&one, row + first, 8);
+    std::memcpy(&two, row + second, 8);
+    return _mm256_cvtepu8_epi16(_mm_set_epi64x(two, one));
+}
+
+// BlendColumnsOneByOne two pixels at a time, one in each 128-bit half of
+// the 16-bit lanes, laid out there as in BlendColumnsOneByOne; the last
+// pixels go one by one, so that no write passes the end of the run.
+__attribute__((target("avx2"))) void BlendColumnsInPairs(const BYTE* __restrict low, const BYTE* __restrict high,
+                                                         const int32_t* __restrict offsets,
+                                                         const uint32_t* __restrict fractions, uint32_t fy,
+                                                         BYTE* __restrict bgr, size_t count) {
+    const __m256i rowFraction = _mm256_set1_epi16(static_cast<short>(fy));
+    const short a = static_cast<short>(256 - fy), b = static_cast<short>(fy);
+    const __m256i lowBase = _mm256_setr_epi16(a, a, a, 0, 0, 0, 0, 0, a, a, a, 0, 0, 0, 0, 0);
+    const __m256i highBase = _mm256_setr_epi16(b, b, b, 0, 0, 0, 0, 0, b, b, b, 0, 0, 0, 0, 0);
+    const __m256i sides = _mm256_setr_epi16(-1, -1, -1, 1, 1, 1, 0, 0, -1, -1, -1, 1, 1, 1, 0, 0);
+    // The low 16 bits of the first fraction into every lane of the low
+    // half, those of the second into the high half.
+    const __m256i spread = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 4,
+                                            5, 4, 5, 4, 5, 4, 5);
+    size_t c = 0;
+    for (; c + 2 < count; c += 2) {
+        long long both;
+        std::memcpy(&both, fractions + c, 8);
+        const __m256i fx = _mm256_shuffle_epi8(_mm256_set1_epi64x(both), spread);
+        const __m256i p = _mm256_srli_epi16(_mm256_mullo_epi16(fx, rowFraction), 8);
+        const __m256i w10 = _mm256_sub_epi16(fx, p);
+        const __m256i lowWeights = _mm256_add_epi16(lowBase, _mm256_mullo_epi16(w10, sides));
+        const __m256i highWeights = _mm256_add_epi16(highBase, _mm256_mullo_epi16(p, sides));
+        const __m256i l = LoadPair(low, offsets[c], offsets[c + 1]);
+        const __m256i h = LoadPair(high, offsets[c], offsets[c + 1]);
+        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(l, lowWeights), _mm256_mullo_epi16(h, highWeights));
+        sum = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_si256(sum, 6)), 8);
+        const __m256i bytes = _mm256_packus_epi16(sum, sum);
+        const int first = _mm256_cvtsi256_si32(bytes);
+        const int second = _mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1));
+        // Four bytes each, the fourth overwritten by the next pixel.
+        std::memcpy(bgr + 3 * c, &first, 4);
+        std::memcpy(bgr + 3 * c + 3, &second, 4);
+    }
+    BlendColumnsOneByOne(low, high, offsets + c, fractions + c, fy, bgr + 3 * c, count - c);
+}
+#endif
+
+// The bilinear blend of a run of columns, two pixels at a time where the
+// processor has AVX2.
+void BlendColumns(const BYTE* low, const BYTE* high, const int32_t* offsets, const uint32_t* fractions, uint32_t fy,
+                  BYTE* bgr, size_t count) {
+#if KVX_BLEND_AVX2
+    static const bool inPairs = __builtin_cpu_supports("avx2");
+    if (inPairs) {
+        BlendColumnsInPairs(low, high, offsets, fractions, fy, bgr, count);
+        return;
+    }
+#endif
+    BlendColumnsOneByOne(low, high, offsets, fractions, fy, bgr, count);
 }
 
 // BlendColumns giving each colour as blue | green << 8 | red << 16.
