@@ -291,6 +291,34 @@ KVX_VECTOR_CLONES_TEMPLATE void FilterColumns(const float* __restrict source, co
     }
 }
 
+#if defined(__SSE2__)
+// FilterColumns reading a row of 24-bit pixels without alpha straight from
+// its bytes, in the same order: each window pixel's three bytes as one word,
+// widened at once. The last pixel of a window is read by the word that ends
+// with its red, the others by the word that starts with their blue, so no
+// read passes the row's last pixel; the fourth channel, which nothing reads
+// without alpha, holds whatever the word's fourth byte held.
+template <int Taps>
+KVX_VECTOR_CLONES_TEMPLATE void FilterBytes(const BYTE* __restrict row, const long* __restrict first,
+                                            const char* __restrict inside, const float* __restrict weights,
+                                            float* __restrict out, size_t count) {
+    for (size_t c = 0; c < count; ++c, out += 4, weights += Taps) {
+        Channels sum = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (inside[c]) {
+            const BYTE* pixel = row + 3 * first[c];
+            uint32_t word;
+            for (int k = 0; k + 1 < Taps; ++k) {
+                std::memcpy(&word, pixel + 3 * k, 4);
+                sum += weights[k] * WidenWord(word);
+            }
+            std::memcpy(&word, pixel + 3 * (Taps - 1) - 1, 4);
+            sum += weights[Taps - 1] * WidenWord(word >> 8);
+        }
+        std::memcpy(out, &sum, sizeof sum);
+    }
+}
+#endif
+
 } // namespace
 
 CKVXGridSampler::CKVXGridSampler(CKVXImage& image, std::vector<float> columns, std::vector<float> rows,
@@ -471,16 +499,24 @@ const float* CKVXGridSampler::FilteredRow(long y) {
     const size_t slot = static_cast<size_t>(y) % taps;
     float* out = m_slots.data() + slot * 4 * m_columns.size();
     if (m_slotRow[slot] == y) return out;
+    m_slotRow[slot] = y;
     const size_t width = static_cast<size_t>(m_pixels.width);
-    WidenRow(m_pixels.bits + static_cast<size_t>(y) * m_pixels.stride,
-             m_pixels.alpha ? m_pixels.alpha + static_cast<size_t>(y) * width : nullptr, m_sourceRow.data(), width);
+    const BYTE* bytes = m_pixels.bits + static_cast<size_t>(y) * m_pixels.stride;
     const size_t count = m_columns.size();
     // Every kernel window is 4 or kMaxTaps pixels wide.
+#if defined(__SSE2__)
+    if (!m_pixels.alpha) {
+        if (taps == 4) FilterBytes<4>(bytes, m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out, count);
+        else FilterBytes<kMaxTaps>(bytes, m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out, count);
+        return out;
+    }
+#endif
+    WidenRow(bytes, m_pixels.alpha ? m_pixels.alpha + static_cast<size_t>(y) * width : nullptr, m_sourceRow.data(),
+             width);
     if (taps == 4)
         FilterColumns<4>(m_sourceRow.data(), m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out, count);
     else
         FilterColumns<kMaxTaps>(m_sourceRow.data(), m_x.cells.data(), m_x.inside.data(), m_x.weights.data(), out,
                                 count);
-    m_slotRow[slot] = y;
     return out;
 }
