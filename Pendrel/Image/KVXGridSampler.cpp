@@ -228,6 +228,7 @@ KVX_VECTOR_CLONES void WidenRow(const BYTE* __restrict bytes, const BYTE* __rest
 #endif
 }
 
+#if !defined(__SSE2__)
 // A kernel sum truncated into a byte, as KVXClampToByte does: 0 below 1 and
 // for not a number, 255 from 255 up.
 inline BYTE SumToByte(float v) {
@@ -235,6 +236,7 @@ inline BYTE SumToByte(float v) {
     v = v < 255.0f ? v : 255.0f;
     return static_cast<BYTE>(static_cast<int>(v));
 }
+#endif
 
 // The grid row's colours at a run of columns: the filtered source rows
 // weighted and added in their order (as when each row in turn is added into
