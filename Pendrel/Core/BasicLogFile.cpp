@@ -13,6 +13,7 @@
 #include <string>
 
 #include "utility/ErrorReport.h"
+#include "utility/Posix/FileDescriptor.h"
 #include "utility/Posix/Folders.h"
 #include "utility/Posix/SystemText.h"
 #include "utility/TextCodec.h"
@@ -197,8 +198,9 @@ int CBasicLogFile::Write(const wchar_t* text, size_t length) {
     if (!m_stream) return -1;
     m_units.clear();
     AppendUtf16LE(m_units, text, length);
-    bool written = WriteAll(m_stream, m_units.data(), m_units.size());
-    return fflush(m_stream) == 0 && written ? 0 : -1;
+    // Straight to the file: the stream buffers nothing (Open flushed the
+    // byte-order mark), and one system call is all that an entry needs.
+    return WriteFully(fileno(m_stream), m_units.data(), m_units.size(), nullptr) ? 0 : -1;
 }
 
 int CBasicLogFile::Copy(const wchar_t* path) {

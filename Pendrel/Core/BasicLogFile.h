@@ -13,7 +13,8 @@
 // LF.
 //
 // A lock keeps writes, copies and moves apart, so each Write lands in the
-// file whole, whichever thread makes it.
+// file whole, whichever thread makes it. Each Write goes to the file in one
+// system call, past the stream's buffer, which holds nothing unwritten.
 
 #include "Pendrel/PendrelApi.h"
 #include <cstdint>
