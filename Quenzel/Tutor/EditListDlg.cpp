@@ -1,6 +1,8 @@
 #include "Quenzel/Tutor/EditListDlg.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -38,6 +40,7 @@ const char kSourceFile[] = ".\\EditListDlg";
 constexpr int kMinimumWidth = 800;
 constexpr int kMinimumHeight = 600;
 constexpr UINT kNothingToImport = 31991;  // the file gave no pair
+constexpr UINT kUnnamedList = 31992;      // new rows without a name at the program's end
 
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const KVXDialogControl kControls[] = {
@@ -167,6 +170,7 @@ BOOL CEditListDlg::OnInitDialog() {
     m_model.Reset(m_mode, m_editedList);
     m_model.SetImportFile(m_importPath, m_kind);
     m_closeAfterSave = false;
+    m_endSaveDone = false;
     FillLanguageBoxes();
     if (QComboBox* name = GetNameBox()) {
         name->blockSignals(true);
@@ -407,9 +411,15 @@ void CEditListDlg::OnSave() {
         m_closeAfterSave = false;
         return;
     }
+    StartSave(text);
+}
+
+void CEditListDlg::StartSave(const CBasicString& name) {
+    const int words = m_words->GetItemData(m_words->currentIndex());
+    const int meanings = m_meanings->GetItemData(m_meanings->currentIndex());
     TakeRows();
     m_model.SetLanguages(words, meanings);
-    m_model.SetName(text);
+    m_model.SetName(name);
     StartJob(EDIT_JOB_SAVE);
 }
 
@@ -437,6 +447,59 @@ void CEditListDlg::OnClose() {
     } else if (answer == IDNO) {
         DestroyWindow();
     }
+}
+
+void CEditListDlg::OnProgramEnd() {
+    if (GetJob() != EDIT_JOB_NONE || IsJobRunning()) {
+        if (GetJob() != EDIT_JOB_SAVE) {
+            m_endSaveDone = true;
+            if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
+        }
+        // The job's end comes back here, or closes the window after a save.
+        m_closeAfterSave = true;
+        return;
+    }
+    // A cell still being edited keeps its text, as Enter keeps it.
+    if (CBasicListCtrlEdit* edit = m_listBox->GetEditor()) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &enter);
+    }
+    if (m_listBox->IsModified()) m_model.SetModified(true);
+    const CBasicString name = m_endSaveDone || !m_model.HasChanges() ? CBasicString() : NameAtProgramEnd();
+    if (name.IsEmpty()) {
+        DestroyWindow();
+        return;
+    }
+    // One save: whatever it stores, the window closes after it.
+    m_endSaveDone = true;
+    m_closeAfterSave = true;
+    StartSave(name);
+    if (GetJob() == EDIT_JOB_NONE) DestroyWindow();
+}
+
+CBasicString CEditListDlg::NameAtProgramEnd() {
+    QComboBox* box = GetNameBox();
+    CBasicString name = box ? FromQ(box->currentText()) : CBasicString();
+    name.TrimLeft();
+    name.TrimRight();
+    if (!name.IsEmpty()) return name;
+    // Save takes no empty name: a stored list keeps its own; new rows that
+    // Save would store take a name of the moment.
+    if (m_mode == LIST_EDIT_EDIT) return m_model.GetList().name;
+    TakeRows();
+    const auto blank = [](CBasicString text) {
+        text.TrimLeft();
+        text.TrimRight();
+        return text.IsEmpty();
+    };
+    const bool rowsToStore = std::any_of(m_model.Rows().begin(), m_model.Rows().end(), [&](const GridRow& row) {
+        return !CListEditModel::IsPlaceholder(row) && !blank(row.word.m_text) && !blank(row.meaning.m_text);
+    });
+    if (!rowsToStore) return CBasicString();
+    CBasicString moment;
+    moment.Format(L"%s %s", QuenzelString(kUnnamedList).GetString(),
+                  FromQ(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).GetString());
+    return moment;
 }
 
 void CEditListDlg::StartJob(int job) {

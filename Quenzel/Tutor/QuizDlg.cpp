@@ -283,6 +283,10 @@ void CQuizDlg::OnCommand(UINT id) {
     }
 }
 
+void CQuizDlg::OnOK() { DestroyWindow(); }
+
+void CQuizDlg::OnCancel() { DestroyWindow(); }
+
 void CQuizDlg::ShowEndMessageIfDone(QuizAnswerResult result) {
     if (result == ANSWER_NOT_SAVED) ShowStorageFailure(this);
     if (result != ANSWER_FINISHED) return;

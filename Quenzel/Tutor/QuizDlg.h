@@ -77,6 +77,10 @@ protected:
     void SetChildWindowPosition() override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnCommand(UINT id) override;
+    // OK, Cancel and the close box destroy the window, which gives the main
+    // window back.
+    void OnOK() override;
+    void OnCancel() override;
     void OnDestroy() override;
     void paintEvent(QPaintEvent* event) override;
 
