@@ -1,6 +1,7 @@
 #include "Quenzel/Tutor/EditListDlg.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
