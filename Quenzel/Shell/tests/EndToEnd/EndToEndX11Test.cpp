@@ -486,7 +486,10 @@ protected:
             << "the repeated \"" << title << "\" stayed";
     }
 
-    // Types into the line edit of a file dialog and accepts it.
+    // Types a path into the name box of a file dialog and accepts it. The
+    // name box offers what is typed in a list of its own, which takes a
+    // Return for itself: a Return is given again only after such a list has
+    // shown and gone; otherwise the dialog is waited for.
     void AnswerFileDialog(const std::string& title, const std::string& path) {
         const XWindowInfo dialog = Await(title);
         ASSERT_NE(dialog.id, 0u);
@@ -494,13 +497,29 @@ protected:
         m_desktop.Key("a", true);
         m_desktop.Type(path);
         Shot(title == "Open" ? "import-file" : "export-file");
-        m_desktop.Key("Return");
-        if (!XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 10)) {
-            // the completion list took the first Return
+        const auto gone = [&] { return m_desktop.Refresh(dialog.id).id == 0; };
+        for (int returns = 0; returns < 10 && !gone(); ++returns) {
+            if (returns > 0) std::printf("note: the list of \"%s\" took a Return\n", title.c_str());
             m_desktop.Key("Return");
+            bool listSeen = false;
+            const bool settled = XDesktop::WaitUntil([&] {
+                if (gone()) return true;
+                const bool listShown = m_desktop.PopupOver(dialog);
+                listSeen = listSeen || listShown;
+                return listSeen && !listShown;
+            });
+            if (!settled) break;
+            // A dialog that closes with its list has gone before it shows a
+            // steady picture again.
+            unsigned long long last = 0;
+            XDesktop::WaitUntil([&] {
+                const unsigned long long now = m_desktop.Picture(dialog);
+                const bool steady = now != 0 && now == last;
+                last = now;
+                return gone() || steady;
+            });
         }
-        ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 60))
-            << "the file dialog stayed";
+        ASSERT_TRUE(gone()) << "the file dialog stayed";
     }
 
     // The log files of the program folder, by name.
