@@ -1,6 +1,7 @@
 #include "Keyboard/AboutDlg.h"
 
 #include <QLabel>
+#include <QShortcut>
 
 #include <iterator>
 
@@ -36,6 +37,10 @@ const CKVXDialogTemplateRegistration kTemplateRegistration(kTemplate);
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CKVXDialog(IDD_KEYBOARD_ABOUT, parent), m_link(new CBasicHyperlinkCtrl(this)) {
     m_link->hide();
+    // Escape closes the box wherever the focus is in it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &CAboutDlg::OnCancel);
 }
 
 BOOL CAboutDlg::OnInitDialog() {

@@ -1,7 +1,7 @@
 #pragma once
 // CAboutDlg: the keyboard program's About box: its icon, name and
 // copyright, and a link to the maker's page of the program (link 22 of the
-// link table).
+// link table). Escape closes it.
 
 #include "Pendrel/Platform/KVXDialog.h"
 

@@ -4,6 +4,7 @@
 #include "Keyboard/KeyboardResources.h"
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/App/KVXHelp.h"
+#include "Pendrel/App/KVXHelpKey.h"
 #include "Pendrel/Image/KVXImage.h"
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXImageConversion.h"
@@ -27,7 +28,7 @@ void KeyboardSetApp(CKeyboardApp* app) { g_app = app; }
 
 CKeyboardApp::CKeyboardApp() = default;
 
-CKeyboardApp::~CKeyboardApp() = default;
+CKeyboardApp::~CKeyboardApp() { CKVXHelpKey::SetCommand({}); }
 
 BOOL CKeyboardApp::InitInstance() {
     m_kvxApp = new CKVXApp();
@@ -57,6 +58,7 @@ BOOL CKeyboardApp::InitInstance() {
 }
 
 int CKeyboardApp::ExitInstance() {
+    CKVXHelpKey::SetCommand({});
     if (m_optionsLoaded) m_options.Save();
     m_optionsLoaded = false;
     KVXSetApp(nullptr);
@@ -72,6 +74,7 @@ int CKeyboardApp::ExitInstance() {
 void CKeyboardApp::SetHelpFile() {
     m_helpFile = KVXFindHelpFile(GetModulePath(nullptr).GetString(), KeyboardString(IDS_APP_TITLE).GetString(),
                                  kSourceFile, 141);
+    CKVXHelpKey::SetCommand([this](QWidget* window) { OnHelp(window); });
 }
 
 void CKeyboardApp::OnHelp(QWidget* parent) {

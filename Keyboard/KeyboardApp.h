@@ -33,7 +33,8 @@ public:
     CKVXApp* GetKVXApp() const { return m_kvxApp; }
     const QImage& GetLogo() const { return m_logo; }
     // The help file beside the program ("Ondrivel.html") becomes the help
-    // path when it exists, else the path is empty.
+    // path when it exists, else the path is empty. From then on F1 in the
+    // program's windows runs OnHelp (CKVXHelpKey), until ExitInstance.
     void SetHelpFile();
     // The help file's path; empty when there is none.
     const CBasicString& GetHelpFile() const { return m_helpFile; }

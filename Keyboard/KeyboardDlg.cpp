@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QShortcut>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -24,6 +23,7 @@
 #include "Keyboard/platform/FenmarlInputSink.h"
 #include "Keyboard/platform/X11KeyboardState.h"
 #include "Pendrel/App/KVXApp.h"
+#include "Pendrel/App/KVXHelpKey.h"
 #include "Pendrel/Controls/AdvertiseDialog.h"
 #include "Pendrel/Controls/TransparentStaticCtrl.h"
 #include "Pendrel/Image/KVXGdiIcon.h"
@@ -73,6 +73,9 @@ QString ToQString(const std::u16string& text) {
 
 bool IsKeyId(UINT id) { return id >= IDC_KEY_TAB && id <= IDC_KEY_PAD_DIVIDE && id != IDC_OPTIONS_TAB; }
 
+// The virtual key of F1, as the hook reports it.
+constexpr int kVirtualKeyF1 = 112;
+
 bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 } // namespace
@@ -87,18 +90,9 @@ CKeyboardDlg::CKeyboardDlg(COptions& options, CAbstractInputSink* sink, const CA
     // The window the user types into keeps the focus.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    // F1 in any window of the program (the keyboard itself never has the
-    // focus) opens the help.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_KEYBOARD_HELP); });
     if (auto* own = dynamic_cast<CFenmarlInputSink*>(m_ownSink.get())) {
-        own->SetOnNoKeyCode([this] {
-            // told after the key's handling, outside the hook's call-back
-            QTimer::singleShot(0, this, [this] {
-                KVXMessageBox(this, kNoKeyCodeText, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
-            });
-        });
+        // told after the key's handling, outside the hook's call-back
+        own->SetOnNoKeyCode([this] { QTimer::singleShot(0, this, &CKeyboardDlg::ShowNoKeyCodeWarning); });
     }
 }
 
@@ -261,6 +255,9 @@ void CKeyboardDlg::ApplyLayout(unsigned id) {
     st_KBImpl data{};
     const int filled = GetKeyboardData(id, data);
     ReportAssertion(filled, kSourceFile, 214);
+    // The layout's characters get their key codes now, so that typing them
+    // changes the display's keyboard map no more.
+    if (OnX11()) PrepareKeyboard(id);
     m_model.SetLayout(id, data);
     FillTypeCombo();
     UpdateKeys();
@@ -480,6 +477,9 @@ void CKeyboardDlg::OnCharacterKey(int place) {
 int CKeyboardDlg::TranslateKey(int scanCode) { return m_model.TranslateKey(scanCode); }
 
 void CKeyboardDlg::OnKeyDown(int scanCode, int virtualKey, int) {
+    // The window never has the focus: F1 pressed while the pointer rests on
+    // it comes only through the hook.
+    if (virtualKey == kVirtualKeyF1) CKVXHelpKey::OnKeyElsewhere(this);
     const PhysicalKeyEffect effect = m_model.OnPhysicalKey(scanCode, virtualKey, true);
     if (effect.target == PhysicalKeyEffect::PadKey) ShowPadKey(effect.index, true);
     if (effect.target == PhysicalKeyEffect::FixedKey) {
@@ -604,6 +604,14 @@ void CKeyboardDlg::OpenAbout() {
     connect(m_aboutDlg.get(), &QDialog::finished, this, &CKeyboardDlg::OnChildWindowClosed);
     m_aboutDlg->Create();
     m_aboutDlg->raise();
+}
+
+void CKeyboardDlg::ShowNoKeyCodeWarning() {
+    // The box takes the focus while it is shown; the window the user typed
+    // into gets it back after.
+    const unsigned long focus = GetFocusWindow();
+    KVXMessageBox(this, kNoKeyCodeText, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
+    if (focus) QTimer::singleShot(0, this, [focus] { RestoreFocusWindow(focus); });
 }
 
 void CKeyboardDlg::OnChildWindowClosed() {

@@ -64,6 +64,9 @@ public:
     // A modeless window of this dialog was closed: the window that had the
     // focus before it opened gets it back.
     void OnChildWindowClosed();
+    // Tells that no key code is left to type with; the window that had the
+    // focus gets it back when the message closes.
+    void ShowNoKeyCodeWarning();
 
     // Where a window placed as `placement` opens on a screen whose free
     // area is `available`: its place and size when it fits, moved (and cut

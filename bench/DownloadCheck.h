@@ -2,12 +2,11 @@
 // The download benchmarks' same-output check: the bytes each side received
 // are hashed and compared with the served file's before anything is timed.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bench/CurlRun.h"
 #include "bench/SameOutput.h"
+#include "compat/WinTypes.h"
 
 // Reads the open file to its end through buffer, adding the bytes to hash
 // when one is given; returns the count of bytes read.
@@ -19,14 +18,4 @@ template <class File> size_t ReadToEnd(File& file, std::vector<char>& buffer, CO
         total += done;
     }
     return total;
-}
-
-// Runs curl once with arguments (the address last) writing into the file
-// at path, and returns the hash of what it wrote (0 when curl failed); the
-// file is removed afterwards.
-inline uint64_t CurlDownloadHash(const std::string& curl, std::vector<std::string> arguments, const std::string& path) {
-    arguments.insert(arguments.end() - 1, {"-o", path});
-    const uint64_t hash = RunCurl(curl, arguments) ? HashFile(path) : 0;
-    std::remove(path.c_str());
-    return hash;
 }

@@ -1,7 +1,8 @@
 // Downloads 64 MiB over loopback from vsftpd with our FTP file and with
-// curl ("curl ftp:// -o /dev/null"), and prints our throughput as a share
-// of curl's. Each side logs on for every download (curl in each run, ours
-// with a new connection). Skips itself when vsftpd or curl is missing.
+// libcurl in this process (bench/CurlDownload.h), and prints our throughput
+// as a share of curl's and our CPU time over curl's (goal: at most 1.3).
+// Each side logs on for every download (a new connection each time). Skips
+// itself when vsftpd is missing.
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +17,11 @@
 #include "OnlineServices/Sendrix/FtpConnection.h"
 #include "OnlineServices/Sendrix/FtpFile.h"
 #include "OnlineServices/Sendrix/OnlineProfile.h"
+#include "bench/CurlDownload.h"
 #include "bench/DownloadCheck.h"
 #include "bench/RatioReporter.h"
 #include "testing/Online/VsftpdServer.h"
 #include "testing/TempFolder.h"
-#include "utility/Posix/ProcessStart.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr size_t kFileSize = 64u << 20;
 struct Setup {
     kvxtest::TempFolder folder;
     sendrixtest::CVsftpdServer server;
-    std::string curl;
     std::string root;
     std::string skipReason;
 };
@@ -37,9 +37,8 @@ struct Setup {
 Setup* g_setup = nullptr;
 
 void StartServer(Setup& setup) {
-    setup.curl = FindProgramOnPath("curl");
-    if (setup.curl.empty() || sendrixtest::CVsftpdServer::FindProgram().empty()) {
-        setup.skipReason = "vsftpd or curl is not installed";
+    if (sendrixtest::CVsftpdServer::FindProgram().empty()) {
+        setup.skipReason = "vsftpd is not installed";
         return;
     }
     setup.root = setup.folder.Sub("root");
@@ -82,9 +81,9 @@ void CheckSameOutputs() {
         file.Close();
     }
     RequireSameOutput("FTP download, bytes received by ours", ours.Value(), HashFile(served));
-    RequireSameOutput("FTP download, bytes received by curl",
-                      CurlDownloadHash(g_setup->curl, {"-s", "--noproxy", "*", Url()}, g_setup->folder.Sub("curl.bin")),
-                      HashFile(served));
+    COutputHash curl;
+    CurlDownload(Url(), {}, &curl);
+    RequireSameOutput("FTP download, bytes received by curl", curl.Value(), HashFile(served));
 }
 
 void BM_OursFtp(benchmark::State& state) {
@@ -108,14 +107,15 @@ void BM_CurlFtp(benchmark::State& state) {
     if (!g_setup->skipReason.empty()) return state.SkipWithError(g_setup->skipReason.c_str());
     const std::string url = Url();
     for (auto _ : state) {
-        if (!RunCurl(g_setup->curl, {"-s", "--noproxy", "*", "-o", "/dev/null", url}))
-            return state.SkipWithError("curl failed");
+        if (CurlDownload(url, {}, nullptr) != (long long)kFileSize) return state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kFileSize);
 }
 
-BENCHMARK(BM_OursFtp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CurlFtp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Wall-clock time (the server works meanwhile) and the CPU time of this
+// process, where both sides do all their work.
+BENCHMARK(BM_OursFtp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_CurlFtp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 } // namespace
 
@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
     if (setup->skipReason.empty()) CheckSameOutputs();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("FTP throughput, ours as a share of curl's", "BM_CurlFtp/iterations:5/real_time",
-                        "BM_OursFtp/iterations:5/real_time");
+    const std::string ours = "BM_OursFtp/iterations:5/process_time/real_time";
+    const std::string curl = "BM_CurlFtp/iterations:5/process_time/real_time";
+    reporter.PrintRatio("FTP throughput, ours as a share of curl's", curl, ours);
+    reporter.PrintCpuRatio("FTP CPU time, ours over curl's (goal <= 1.3)", ours, curl);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Downloads 256 MiB over loopback from lighttpd with our HTTP file and with
-// curl ("curl -o /dev/null"), plain and over TLS, and prints our throughput
-// as a share of curl's (goal: at least 0.9). Skips itself when lighttpd or
-// curl is missing.
+// libcurl in this process (bench/CurlDownload.h), plain and over TLS, and
+// prints our throughput as a share of curl's (goal: at least 0.9) and our
+// CPU time over curl's. Skips itself when lighttpd is missing.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OnlineServices/Sendrix/BasicHttpFile.h"
+#include "bench/CurlDownload.h"
 #include "bench/DownloadCheck.h"
 #include "bench/RatioReporter.h"
 #include "testing/CertFactory.h"
@@ -20,7 +21,6 @@
 #include "testing/RecordingLog.h"
 #include "testing/TempFolder.h"
 #include "utility/LibraryLog.h"
-#include "utility/Posix/ProcessStart.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ struct Setup {
     kvxtest::TempFolder folder;
     kvxtest::RecordingLog log;
     sendrixtest::CLighttpdServer server;
-    std::string curl;
     std::string caFile;
     std::string skipReason;
 };
@@ -46,9 +45,8 @@ std::string Url(bool tls) {
 // through the trusted-certificate store beside the log, curl through the
 // authority file.
 void StartServer(Setup& setup) {
-    setup.curl = FindProgramOnPath("curl");
-    if (setup.curl.empty() || sendrixtest::CLighttpdServer::FindProgram().empty()) {
-        setup.skipReason = "lighttpd or curl is not installed";
+    if (sendrixtest::CLighttpdServer::FindProgram().empty()) {
+        setup.skipReason = "lighttpd is not installed";
         return;
     }
     std::string body(kBodySize, '\0');
@@ -84,17 +82,18 @@ void Ours(benchmark::State& state, bool tls) {
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kBodySize);
 }
 
-std::vector<std::string> CurlArguments(bool tls) {
-    return {"-s", "--noproxy", "*", "--cacert", g_setup->caFile, Url(tls)};
+CurlDownloadOptions CurlOptions(bool tls) {
+    CurlDownloadOptions options;
+    if (tls) options.caFile = g_setup->caFile;
+    return options;
 }
 
 void Curl(benchmark::State& state, bool tls) {
     if (!g_setup->skipReason.empty()) return state.SkipWithError(g_setup->skipReason.c_str());
+    const std::string url = Url(tls);
+    const CurlDownloadOptions options = CurlOptions(tls);
     for (auto _ : state) {
-        std::vector<std::string> arguments = CurlArguments(tls);
-        arguments.insert(arguments.end() - 1, {"-o", "/dev/null"});
-        if (!RunCurl(g_setup->curl, arguments))
-            return state.SkipWithError("curl failed");
+        if (CurlDownload(url, options, nullptr) != (long long)kBodySize) return state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kBodySize);
 }
@@ -110,8 +109,9 @@ void CheckSameOutputs(bool tls) {
     if (file.Open(url.c_str(), GENERIC_READ, 0, 0, 0) == 0) ReadToEnd(file, buffer, &ours);
     file.Close();
     RequireSameOutput((what + "ours").c_str(), ours.Value(), served);
-    RequireSameOutput((what + "curl").c_str(), CurlDownloadHash(g_setup->curl, CurlArguments(tls), g_setup->folder.Sub("curl.bin")),
-                      served);
+    COutputHash curl;
+    CurlDownload(Url(tls), CurlOptions(tls), &curl);
+    RequireSameOutput((what + "curl").c_str(), curl.Value(), served);
 }
 
 void BM_OursHttp(benchmark::State& state) { Ours(state, false); }
@@ -119,10 +119,12 @@ void BM_CurlHttp(benchmark::State& state) { Curl(state, false); }
 void BM_OursHttps(benchmark::State& state) { Ours(state, true); }
 void BM_CurlHttps(benchmark::State& state) { Curl(state, true); }
 
-BENCHMARK(BM_OursHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CurlHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_OursHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_CurlHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Wall-clock time (the server works meanwhile) and the CPU time of this
+// process, where both sides do all their work.
+BENCHMARK(BM_OursHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_CurlHttp)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_OursHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_CurlHttps)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 } // namespace
 
@@ -140,10 +142,13 @@ int main(int argc, char** argv) {
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Time of curl over ours: our throughput as a share of curl's.
-    reporter.PrintRatio("HTTP throughput, ours as a share of curl's", "BM_CurlHttp/iterations:5/real_time",
-                        "BM_OursHttp/iterations:5/real_time");
-    reporter.PrintRatio("HTTPS throughput, ours as a share of curl's", "BM_CurlHttps/iterations:5/real_time",
-                        "BM_OursHttps/iterations:5/real_time");
+    for (const char* scheme : {"Http", "Https"}) {
+        const std::string ours = std::string("BM_Ours") + scheme + "/iterations:5/process_time/real_time";
+        const std::string curl = std::string("BM_Curl") + scheme + "/iterations:5/process_time/real_time";
+        const std::string name = scheme == std::string("Http") ? "HTTP" : "HTTPS";
+        reporter.PrintRatio((name + " throughput, ours as a share of curl's").c_str(), curl, ours);
+        reporter.PrintCpuRatio((name + " CPU time, ours over curl's").c_str(), ours, curl);
+    }
     SetLibraryLog(nullptr);
     benchmark::Shutdown();
     return 0;

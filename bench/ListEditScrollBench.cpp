@@ -1,31 +1,47 @@
 // The list editor with 400,000 rows, as a user meets it: a list file of
 // that many FreeDict pairs is imported into "Edit View" (the window of the
-// main program, without a database), the rows are scrolled, and the window
-// is closed. No reference: absolute goals.
+// main program, over the database component in a fresh data file), the
+// rows are scrolled, saved as a new list (which closes the import window),
+// and the list is opened again for editing and closed. No reference:
+// absolute goals.
 //
+// - import: from the window's making to the file's rows painted;
 // - heap per row: the heap in use (mallinfo2) once the rows are shown, less
 //   the heap before the window was made, over the rows (goal <= 512 bytes);
-// - after close: the heap still in use once the window is closed (the
-//   tutor page keeps the closed window for the next list; goal: under
-//   1 MiB), and the resident size after malloc_trim;
+// - after close: the heap still in use once the reopened list's window is
+//   closed, over the heap before it opened (the tutor page keeps the closed
+//   window for the next list; goal: under 1 MiB; the data file's page cache
+//   is warm before), and the resident size after malloc_trim;
 // - worst scroll: the longest of the scrolls below, each timed from the
 //   scroll bar's move to the rows painted (goal <= 50 ms): a wheel step, the
 //   first page downs, a jump to the middle and to the end, page ups, a jump
 //   back to the top. The first scroll after the rows came is among them.
 //   Before timing, the heading row must be on top of the rows after every
-//   scroll.
+//   scroll;
+// - save: from Save to the import window closed after its message, every
+//   row stored (checked: the list holds an entry for each row, rows that
+//   differ only in case being one);
+// - reopen: from the edit window's making to the list's rows painted;
+// - resident per row with the list open: the resident size (VmRSS, and its
+//   anonymous part RssAnon, which leaves out the data file's mapped pages)
+//   once the reopened list is painted, less that before the window was
+//   made, over the rows (goal <= 600 bytes); and the same once the window
+//   is closed.
+// Goals on two cores (taskset -c 0,1): import + save <= 10 s, reopen <= 2 s.
 //
-//     bench_ListEditScroll [pairs file] [rows]
+//     bench_ListEditScroll [pairs file] [rows] [runs]
 //
 // The pairs file defaults to freedict-deu-eng.tsv in the working folder
 // (bench/freedict-pairs.py makes it); fewer pairs than rows are repeated
-// with a number. Five repetitions; the figures of each and their medians.
+// with a number. Five runs unless said; the figures of each, their medians
+// and their ranges.
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,25 +50,47 @@
 #include <string>
 #include <vector>
 
+#include "DataBase/AbstractRecordSet.h"
 #include "FreeDictPairs.h"
+#include "Pendrel/Platform/KVXMessageBox.h"
 #include "Quenzel/App/QuenzelServices.h"
-#include "Quenzel/Tutor/EditListDlg.h"
 #include "Quenzel/Shared/MultilineListBox.h"
+#include "Quenzel/Tutor/EditListDlg.h"
 #include "Quenzel/Tutor/VocabularyListFile.h"
+#include "SqliteDataBase.h"
 #include "utility/TextCodec.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The editor's messages, answered as a user answers them (OK), the last
+// one kept.
+std::wstring g_lastMessage;
+UINT g_lastFlags = 0;
+
 size_t HeapInUse() { return mallinfo2().uordblks; }
 
-long ResidentKiB() {
+long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string name = std::string(field) + ":";
     while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
     return 0;
+}
+
+long ResidentKiB() { return StatusKiB("VmRSS"); }
+long AnonymousKiB() { return StatusKiB("RssAnon"); }
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The CPU time of the whole process (every thread), in seconds: on a
+// shared machine it moves far less than the wall clock.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
 double Median(std::vector<double> values) {
@@ -82,6 +120,15 @@ bool WriteListFile(const std::string& path, const std::vector<std::pair<std::wst
 }
 
 struct Figures {
+    double importSeconds = 0;
+    double saveSeconds = 0;
+    double reopenSeconds = 0;
+    double importCpu = 0, saveCpu = 0, reopenCpu = 0;
+    double openBytesPerRow = 0;     // resident, the list reopened
+    double openAnonBytesPerRow = 0; // its anonymous part
+    double closedBytesPerRow = 0;   // resident after the reopened list closed
+    double closedAnonBytesPerRow = 0;
+    int storedRows = 0;
     double openMs = 0;
     double bytesPerRow = 0;
     double worstScrollMs = 0;
@@ -96,12 +143,52 @@ bool HeadingOnTop(CMultilineListBox* list) {
     return top.isValid() && top.row() == 0 && list->visualRect(top).top() == 0;
 }
 
-bool RunOnce(const std::string& file, int rows, Figures& figures) {
+void WaitForJob(CEditListDlg* editor) {
+    while (editor->GetJob() != EDIT_JOB_NONE || editor->IsJobRunning())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+}
+
+// The list's id and entries, as the tutor page would open it.
+bool FindList(CAbstractDataBase& db, VocabularyListRecord& list) {
+    CAbstractRecordSet* set = db.QueryVocabularyLists(LIST_QUERY_ALL, nullptr);
+    const bool found = set && !set->IsEOF();
+    if (found) {
+        int64_t id = 0;
+        set->GetInt64(0, id);
+        list.id = id;
+        set->GetText(1, list.name);
+        set->GetInt(2, list.fromLanguage);
+        set->GetInt(3, list.toLanguage);
+        set->GetInt(4, list.wordCount);
+        set->GetInt(5, list.editable);
+    }
+    db.ReleaseRecordSet(set);
+    return found;
+}
+
+bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Figures& figures) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((dataFile + suffix).c_str());
+    CSqliteDataBase db(nullptr, nullptr);
+    if (db.Open({1, 0}, Utf8ToWide(dataFile).c_str()) != 0) {
+        std::fprintf(stderr, "cannot open the data file %s\n", dataFile.c_str());
+        return false;
+    }
+    QuenzelServices services;
+    services.database = &db;
     SettleEvents();
     malloc_trim(0);
     const size_t heapBefore = HeapInUse();
     const Clock::time_point opened = Clock::now();
-    auto* editor = new CEditListDlg(QuenzelServices(), nullptr, nullptr);
+    const double importCpu = CpuSeconds();
+    auto* editor = new CEditListDlg(services, nullptr, nullptr);
+    // German words and their English meanings.
+    VocabularyListRecord pair;
+    for (const LanguageRecord& language : db.GetLanguages(0)) {
+        if (language.name.CompareNoCase(L"German") == 0) pair.fromLanguage = language.id;
+        if (language.name.CompareNoCase(L"English") == 0) pair.toLanguage = language.id;
+    }
+    editor->SetList(&pair, &pair);
     editor->SetMode(LIST_EDIT_IMPORT);
     editor->SetImportFile(CBasicString(Utf8ToWide(file).c_str()));
     editor->SetSeparatorKind(LIST_FILE_TAB);
@@ -111,12 +198,13 @@ bool RunOnce(const std::string& file, int rows, Figures& figures) {
     }
     editor->resize(800, 600);
     editor->show();
-    while (editor->GetJob() != EDIT_JOB_NONE || editor->IsJobRunning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    WaitForJob(editor);
     CMultilineListBox* list = editor->GetListBox();
     list->viewport()->repaint();
     QCoreApplication::processEvents();
     figures.openMs = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
+    figures.importSeconds = figures.openMs / 1000;
+    figures.importCpu = CpuSeconds() - importCpu;
     if (list->GetRowCount() - 1 != rows) {
         std::fprintf(stderr, "the editor shows %d rows, not %d\n", list->GetRowCount() - 1, rows);
         return false;
@@ -154,17 +242,69 @@ bool RunOnce(const std::string& file, int rows, Figures& figures) {
         }
     }
 
-    // Closed as the user closes it: the tutor page keeps the window for the
-    // next list, so it is measured before it is deleted.
-    editor->DestroyWindow();
+    // Saved as a new list: the import window closes after its save.
+    const Clock::time_point saving = Clock::now();
+    const double saveCpu = CpuSeconds();
+    g_lastMessage.clear();
+    editor->OnSave();
+    WaitForJob(editor);
+    figures.saveSeconds = Since(saving);
+    figures.saveCpu = CpuSeconds() - saveCpu;
+    if ((g_lastFlags & 0xF0) != MB_ICONINFORMATION) std::fprintf(stderr, "the save said: %ls\n", g_lastMessage.c_str());
+    VocabularyListRecord stored;
+    // Pairs that differ only in case are one entry of the list.
+    if (editor->IsCreated() || !FindList(db, stored) || stored.wordCount < rows * 0.99) {
+        std::fprintf(stderr, "the save did not store the %d rows as one list (%d stored)\n", rows, stored.wordCount);
+        return false;
+    }
+    figures.storedRows = stored.wordCount;
     SettleEvents();
     malloc_trim(0);
+
+    // Opened again for editing, as the tutor page opens it (the same window
+    // object), and closed.
+    const long residentBefore = ResidentKiB(), anonymousBefore = AnonymousKiB();
+    const size_t heapBeforeReopen = HeapInUse();
+    const Clock::time_point reopening = Clock::now();
+    const double reopenCpu = CpuSeconds();
+    editor->SetList(&stored, &stored);
+    editor->SetMode(LIST_EDIT_EDIT);
+    if (!editor->Create()) {
+        std::fprintf(stderr, "the list editor did not open again\n");
+        return false;
+    }
+    editor->resize(800, 600);
+    editor->show();
+    WaitForJob(editor);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    figures.reopenSeconds = Since(reopening);
+    figures.reopenCpu = CpuSeconds() - reopenCpu;
+    if (list->GetRowCount() - 1 != stored.wordCount) {
+        std::fprintf(stderr, "the reopened list shows %d rows, not %d\n", list->GetRowCount() - 1, stored.wordCount);
+        return false;
+    }
+    figures.openBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
+    figures.openAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
+    editor->OnClose(); // nothing changed: it closes without asking
+    SettleEvents();
+    malloc_trim(0);
+    // The tutor page keeps the closed window for the next list.
     const size_t heapAfter = HeapInUse();
-    figures.heapAfterCloseKiB = heapAfter > heapBefore ? (heapAfter - heapBefore) / 1024.0 : 0.0;
+    figures.heapAfterCloseKiB = heapAfter > heapBeforeReopen ? (heapAfter - heapBeforeReopen) / 1024.0 : 0.0;
+    figures.closedBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
+    figures.closedAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
     figures.residentAfterCloseMiB = ResidentKiB() / 1024.0;
     delete editor;
     SettleEvents();
     return true;
+}
+
+std::string Range(const std::vector<double>& values, const char* format) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, Median(values), *std::min_element(values.begin(), values.end()),
+                  *std::max_element(values.begin(), values.end()));
+    return text;
 }
 
 } // namespace
@@ -172,8 +312,14 @@ bool RunOnce(const std::string& file, int rows, Figures& figures) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    KVXSetMessageBoxHandler([](QWidget*, const CBasicString& text, const CBasicString&, UINT flags) {
+        g_lastMessage = text.GetString();
+        g_lastFlags = flags;
+        return IDOK;
+    });
     const std::string pairsFile = argc > 1 ? argv[1] : "freedict-deu-eng.tsv";
     const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : 400000;
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const auto pairs = LoadFreeDictPairs(pairsFile);
     if (pairs.empty()) {
         std::fprintf(stderr, "no pairs in %s: make them with bench/freedict-pairs.py\n", pairsFile.c_str());
@@ -187,14 +333,20 @@ int main(int argc, char** argv) {
     }
     std::printf("list editor: %d rows of %s, resident at start %.1f MiB\n", rows, pairsFile.c_str(),
                 ResidentKiB() / 1024.0);
-    std::vector<double> open, perRow, worst, firstScroll, heapAfter, resident;
-    for (int repetition = 1; repetition <= 5; ++repetition) {
+    const std::string dataFile = folder.filePath(QStringLiteral("Quenzel.pkv")).toStdString();
+    std::vector<double> open, perRow, worst, firstScroll, heapAfter, resident, imports, saves, both, reopens, openRss,
+        openAnon, closedRss, closedAnon, importCpu, saveCpu, reopenCpu;
+    for (int run = 1; run <= runs; ++run) {
         Figures f;
-        if (!RunOnce(listFile, rows, f)) return 1;
-        std::printf("run %d: open %.0f ms, heap %.0f bytes/row, first scroll %.1f ms, worst scroll %.1f ms (%s), "
-                    "after close: heap %.0f KiB more than before, resident %.1f MiB\n",
-                    repetition, f.openMs, f.bytesPerRow, f.firstScrollMs, f.worstScrollMs, f.worstScroll,
-                    f.heapAfterCloseKiB, f.residentAfterCloseMiB);
+        if (!RunOnce(listFile, dataFile, rows, f)) return 1;
+        std::printf(
+            "run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), reopen %.2f s (CPU %.2f s); "
+            "resident with the list open %.0f bytes/row "
+            "(anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll %.1f ms, "
+            "worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
+            run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.reopenSeconds, f.reopenCpu,
+            f.openBytesPerRow, f.openAnonBytesPerRow, f.closedBytesPerRow, f.closedAnonBytesPerRow, f.bytesPerRow,
+            f.firstScrollMs, f.worstScrollMs, f.worstScroll, f.heapAfterCloseKiB, f.residentAfterCloseMiB);
         std::fflush(stdout);
         open.push_back(f.openMs);
         perRow.push_back(f.bytesPerRow);
@@ -202,11 +354,33 @@ int main(int argc, char** argv) {
         firstScroll.push_back(f.firstScrollMs);
         heapAfter.push_back(f.heapAfterCloseKiB);
         resident.push_back(f.residentAfterCloseMiB);
+        imports.push_back(f.importSeconds);
+        saves.push_back(f.saveSeconds);
+        both.push_back(f.importSeconds + f.saveSeconds);
+        reopens.push_back(f.reopenSeconds);
+        importCpu.push_back(f.importCpu);
+        saveCpu.push_back(f.saveCpu);
+        reopenCpu.push_back(f.reopenCpu);
+        openRss.push_back(f.openBytesPerRow);
+        openAnon.push_back(f.openAnonBytesPerRow);
+        closedRss.push_back(f.closedBytesPerRow);
+        closedAnon.push_back(f.closedAnonBytesPerRow);
     }
-    std::printf("medians of 5: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
-                "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
-                "(goal < 1024), resident %.1f MiB\n",
-                Median(open), Median(perRow), Median(firstScroll), Median(worst),
-                *std::max_element(worst.begin(), worst.end()), Median(heapAfter), Median(resident));
+    std::printf(
+        "medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s), reopen %s (goal <= 2 s); "
+        "resident with the list open %s (goal <= 600), anonymous %s; after close %s, anonymous %s\n",
+        runs, Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
+        Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
+        Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(openAnon, "%.0f (%.0f-%.0f)").c_str(),
+        Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
+    std::printf("CPU time, medians of %d (range): import %s, save %s, reopen %s\n", runs,
+                Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
+                Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str());
+    std::printf(
+        "medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
+        "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
+        "(goal < 1024), resident %.1f MiB\n",
+        runs, Median(open), Median(perRow), Median(firstScroll), Median(worst),
+        *std::max_element(worst.begin(), worst.end()), Median(heapAfter), Median(resident));
     return 0;
 }

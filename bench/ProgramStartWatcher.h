@@ -185,13 +185,20 @@ private:
     Atom m_netWmName = None, m_utf8 = None, m_protocols = None, m_deleteWindow = None;
 };
 
+// The median of start times (seconds).
+inline double MedianOf(std::vector<double> times) {
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
 
 // The median, minimum and maximum of the start times, in milliseconds.
 inline void PrintStartSummary(const char* what, std::vector<double> times, int goalMs) {
     if (times.empty()) return;
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    const double median = MedianOf(times);
     std::printf("%s: median %.0f ms, min %.0f ms, max %.0f ms over %zu starts (goal: median under %d ms)\n", what,
                 median * 1000, times.front() * 1000, times.back() * 1000, n, goalMs);
 }

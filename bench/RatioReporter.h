@@ -28,30 +28,46 @@ class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 m_times[run.benchmark_name()].push_back(
                     run.benchmark_name().find("/real_time") != std::string::npos ? run.GetAdjustedRealTime()
                                                                                  : run.GetAdjustedCPUTime());
+                m_cpuTimes[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     // The median time of a benchmark over its repetitions; 0 when it did
     // not run.
-    double Median(const std::string& name) const {
-        auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return 0.0;
+    double Median(const std::string& name) const { return MedianOf(m_times, name); }
+    // The ratio of the medians, and the range of the ratios of the
+    // repetitions taken pairwise (the first of ours over the first of the
+    // reference, ...), which shows the noise of the run.
+    void PrintRatio(const char* what, const std::string& ours, const std::string& reference) const {
+        PrintRatioOf(m_times, what, ours, reference);
+    }
+    // The same with the CPU time of each side, also where the benchmarks
+    // declare real time.
+    void PrintCpuRatio(const char* what, const std::string& ours, const std::string& reference) const {
+        PrintRatioOf(m_cpuTimes, what, ours, reference);
+    }
+
+private:
+    using Times = std::map<std::string, std::vector<double>>;
+
+    static double MedianOf(const Times& all, const std::string& name) {
+        auto found = all.find(name);
+        if (found == all.end() || found->second.empty()) return 0.0;
         std::vector<double> times = found->second;
         std::sort(times.begin(), times.end());
         const size_t n = times.size();
         return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
     }
-    // The ratio of the medians, and the range of the ratios of the
-    // repetitions taken pairwise (the first of ours over the first of the
-    // reference, ...), which shows the noise of the run.
-    void PrintRatio(const char* what, const std::string& ours, const std::string& reference) const {
-        const double a = Median(ours), b = Median(reference);
+    static void PrintRatioOf(const Times& all, const char* what, const std::string& ours,
+                             const std::string& reference) {
+        const double a = MedianOf(all, ours), b = MedianOf(all, reference);
         if (a <= 0 || b <= 0) return;
-        const std::vector<double>& mine = m_times.at(ours);
-        const std::vector<double>& theirs = m_times.at(reference);
+        const std::vector<double>& mine = all.at(ours);
+        const std::vector<double>& theirs = all.at(reference);
         double low = a / b, high = a / b;
         for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
             if (theirs[i] > 0) {
@@ -62,8 +78,8 @@ public:
                     reference.c_str(), a / b, low, high, mine.size(), theirs.size());
     }
 
-private:
-    std::map<std::string, std::vector<double>> m_times;
+    Times m_times;
+    Times m_cpuTimes;
 };
 
 // argv with --benchmark_repetitions=5 and random interleaving added unless

@@ -1,10 +1,10 @@
 // Downloads 256 MiB over loopback from the tests' SFTP server (asyncssh with
 // an account of its own) with our SFTP client (through the agent program
-// SFtp) and with curl ("curl sftp://"), ten times each, and prints our
-// time and CPU time (this process and its reaped children: the agent, curl)
-// as ratios of curl's medians, and how far our slowest run is from our
-// fastest. Each curl run logs on, so each of our downloads logs on with a
-// new connection as well. Skips itself when the server or curl is missing.
+// SFtp) and with libcurl in this process (bench/CurlDownload.h), ten times
+// each, and prints our time and CPU time (this process and its reaped
+// children: our agent) as ratios of curl's medians, and how far our slowest
+// run is from our fastest. Each side logs on with a new connection for
+// every download. Skips itself when the server is missing.
 // The goal on two cores (taskset -c 0,1): time <= 1.5, CPU <= 2, slowest <=
 // 1.5 x fastest.
 
@@ -27,6 +27,7 @@
 #include "OnlineServices/Sendrix/OnlineProfile.h"
 #include "OnlineServices/Sendrix/SFtpConnection.h"
 #include "OnlineServices/Sendrix/SFtpFile.h"
+#include "bench/CurlDownload.h"
 #include "bench/DownloadCheck.h"
 #include "bench/RatioReporter.h"
 #include "testing/Online/TestSshServer.h"
@@ -105,7 +106,6 @@ struct Setup {
     sendrixtest::CTestSshServer server;
     COnlineProfile profile;
     std::unique_ptr<CSFtpConnection> connection;
-    std::string curl;
     std::string path;
     std::string skipReason;
 };
@@ -114,11 +114,6 @@ Setup* g_setup = nullptr;
 
 void StartServer(Setup& setup) {
     setup.folder.RedirectHome();
-    setup.curl = FindProgramOnPath("curl");
-    if (setup.curl.empty()) {
-        setup.skipReason = "curl is not installed";
-        return;
-    }
     std::string problem = setup.server.Start(setup.folder.Path());
     if (!problem.empty()) {
         setup.skipReason = problem;
@@ -170,18 +165,23 @@ void BM_OursSftp(benchmark::State& state) {
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kFileSize);
 }
 
-// curl's arguments for the served file (the address last).
-std::vector<std::string> CurlArguments() {
-    return {"-s", "-k", "--noproxy", "*", "-u", "kvxsftp:" + kvxtest::Narrow(sendrixtest::CTestSshServer::Password()),
-            "sftp://127.0.0.1:" + std::to_string(g_setup->server.Port()) + g_setup->path};
+// The served file's address and the account for curl (the server's host
+// key is not checked, as our side trusts it once).
+std::string CurlUrl() { return "sftp://127.0.0.1:" + std::to_string(g_setup->server.Port()) + g_setup->path; }
+
+CurlDownloadOptions CurlOptions() {
+    CurlDownloadOptions options;
+    options.userPassword = kvxtest::Narrow(sendrixtest::CTestSshServer::User()) + ":" +
+                           kvxtest::Narrow(sendrixtest::CTestSshServer::Password());
+    return options;
 }
 
 void BM_CurlSftp(benchmark::State& state) {
     if (!g_setup->skipReason.empty()) return state.SkipWithError(g_setup->skipReason.c_str());
-    std::vector<std::string> arguments = CurlArguments();
-    arguments.insert(arguments.end() - 1, {"-o", "/dev/null"});
+    const std::string url = CurlUrl();
+    const CurlDownloadOptions options = CurlOptions();
     for (auto _ : state) {
-        if (!Measure("curl", [&] { return RunCurl(g_setup->curl, arguments); }))
+        if (!Measure("curl", [&] { return CurlDownload(url, options, nullptr) == (long long)kFileSize; }))
             return state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kFileSize);
@@ -202,8 +202,9 @@ void CheckSameOutputs() {
         file.Close();
     }
     RequireSameOutput("SFTP download, bytes received by ours", ours.Value(), served);
-    RequireSameOutput("SFTP download, bytes received by curl",
-                      CurlDownloadHash(g_setup->curl, CurlArguments(), g_setup->folder.Sub("curl.bin")), served);
+    COutputHash curl;
+    CurlDownload(CurlUrl(), CurlOptions(), &curl);
+    RequireSameOutput("SFTP download, bytes received by curl", curl.Value(), served);
 }
 
 } // namespace

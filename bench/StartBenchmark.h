@@ -4,7 +4,9 @@
 // prepared, the program is started once untimed (which must succeed), then
 // started once a repetition and timed from the process's start to its
 // window being shown (CStartWatcher), and the median, minimum and maximum
-// are printed against the goal.
+// are printed against the goal. Further runs time the same program on a
+// home changed for each (a larger data file, say), each after one untimed
+// start of its own, and print their median against the first run's.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,16 @@
 
 namespace kvxbench {
 
+// A further run: its home is changed before its starts and changed back
+// after them. Each gives an empty text or what went wrong.
+struct StartRun {
+    std::string name;     // the benchmark's name
+    std::string summary;  // what its figures measure
+    double goalRatio = 0; // the goal for its median over the first run's
+    std::function<std::string()> enter;
+    std::function<std::string()> leave;
+};
+
 struct StartBenchmark {
     std::string name;        // the benchmark's name
     std::string program;     // the program's path
@@ -33,6 +45,9 @@ struct StartBenchmark {
     std::function<void()> prepareHome;
     // After the first start: what it failed to make, empty when all is there.
     std::function<std::string()> checkFirstStart;
+    // Runs on changed homes, timed like the first (their starts take turns
+    // with the first run's when the benchmarks are interleaved).
+    std::vector<StartRun> furtherRuns;
 };
 
 inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
@@ -62,33 +77,67 @@ inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
         return 1;
     }
 
-    std::vector<double> times;
-    benchmark::RegisterBenchmark(run.name.c_str(),
-                                 [&](benchmark::State& state) {
-                                     for (auto _ : state) {
-                                         const StartResult result = watcher.StartOnce(run.program);
-                                         if (!result.error.empty()) {
-                                             state.SkipWithError(result.error.c_str());
-                                             break;
-                                         }
-                                         state.SetIterationTime(result.painted);
-                                         state.counters["mapped_ms"] = result.mapped * 1000;
-                                         times.push_back(result.painted);
-                                     }
-                                 })
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(run.starts)
-        ->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+    // The run whose home is in place: 0 the first, i the further run i - 1.
+    size_t current = 0;
+    auto enter = [&](size_t index) -> std::string {
+        if (index == current) return "";
+        std::string error = current ? run.furtherRuns[current - 1].leave() : "";
+        current = 0;
+        if (error.empty() && index) error = run.furtherRuns[index - 1].enter();
+        if (!error.empty()) return error;
+        current = index;
+        // A start of its own first, so that no run times the first reading
+        // of its files.
+        return watcher.StartOnce(run.program).error;
+    };
+    std::vector<std::vector<double>> times(run.furtherRuns.size() + 1);
+    auto timed = [&](size_t index) {
+        return [&, index](benchmark::State& state) {
+            const std::string error = enter(index);
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                for (auto _ : state) {
+                }
+                return;
+            }
+            for (auto _ : state) {
+                const StartResult result = watcher.StartOnce(run.program);
+                if (!result.error.empty()) {
+                    state.SkipWithError(result.error.c_str());
+                    break;
+                }
+                state.SetIterationTime(result.painted);
+                state.counters["mapped_ms"] = result.mapped * 1000;
+                times[index].push_back(result.painted);
+            }
+        };
+    };
+    for (size_t index = 0; index < times.size(); ++index)
+        benchmark::RegisterBenchmark(index ? run.furtherRuns[index - 1].name.c_str() : run.name.c_str(), timed(index))
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(run.starts)
+            ->Unit(benchmark::kMillisecond)
+            ->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+            ->ComputeStatistics("max",
+                                [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const std::string left = enter(0);
+    if (!left.empty()) std::fprintf(stderr, "%s\n", left.c_str());
 
-    if (times.empty()) return 1;
-    PrintStartSummary(run.summary.c_str(), times, run.goalMs);
+    if (times[0].empty()) return 1;
+    PrintStartSummary(run.summary.c_str(), times[0], run.goalMs);
+    for (size_t index = 1; index < times.size(); ++index) {
+        const StartRun& further = run.furtherRuns[index - 1];
+        if (times[index].empty()) continue;
+        PrintStartSummary(further.summary.c_str(), times[index], run.goalMs);
+        std::printf("%s over %s: %.2f (goal: at most %.2f)\n", further.summary.c_str(), run.summary.c_str(),
+                    MedianOf(times[index]) / MedianOf(times[0]), further.goalRatio);
+    }
     return 0;
 }
 

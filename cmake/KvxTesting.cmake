@@ -1,4 +1,4 @@
-# kvx_add_test_suite(NAME <target> LABEL <unit|gui|integration|x11>
+# kvx_add_test_suite(NAME <target> LABEL <unit|gui|integration|x11> [XCB]
 #                    SOURCES <files...> [LIBS <libs...>] [TIMEOUT <s>])
 #
 # The time-out (300 s by default) only ends a test that hangs: no test
@@ -7,7 +7,9 @@
 # One GoogleTest executable; each test case runs as its own CTest test, in
 # its own process, with its own HOME, XDG folders and registry folder (the
 # shared test main sets them up). Suites labelled gui get the Qt test main
-# (testing/Qt/GuiTestMain.cpp) and QT_QPA_PLATFORM=offscreen.
+# (testing/Qt/GuiTestMain.cpp) and QT_QPA_PLATFORM=offscreen. Suites with
+# XCB (label x11) get the same main, which starts an X server of the test's
+# own and shows the windows on it through Qt's xcb platform.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 
@@ -22,7 +24,7 @@ if(KVX_SANITIZE)
 endif()
 
 function(kvx_add_test_suite)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XCB" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -35,6 +37,9 @@ function(kvx_add_test_suite)
     # User-interface suites get the Qt test main and run headless.
     target_link_libraries(${T_NAME} PRIVATE kvx_testing_gui)
     set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  elseif(T_XCB)
+    target_link_libraries(${T_NAME} PRIVATE kvx_testing_gui)
+    set(environment ENVIRONMENT "KVX_TEST_XVFB=1")
   endif()
   target_link_libraries(${T_NAME} PRIVATE kvx_testing ${T_LIBS} GTest::gtest GTest::gmock)
   gtest_discover_tests(${T_NAME}

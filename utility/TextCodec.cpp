@@ -68,9 +68,9 @@ std::wstring Utf8ToWide(const char* text, size_t length) {
 
 std::wstring Utf8ToWide(const std::string& text) { return Utf8ToWide(text.data(), text.size()); }
 
-std::string WideToUtf8(const wchar_t* text, size_t length) {
-    std::string out;
-    if (!text) return out;
+void AssignUtf8(std::string& out, const wchar_t* text, size_t length) {
+    out.clear();
+    if (!text) return;
     out.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         uint32_t cp = (uint32_t)text[i];
@@ -78,6 +78,11 @@ std::string WideToUtf8(const wchar_t* text, size_t length) {
         else if (IsSurrogate(cp) || cp > 0x10FFFF) AppendUtf8(out, kReplacement);
         else AppendUtf8(out, cp);
     }
+}
+
+std::string WideToUtf8(const wchar_t* text, size_t length) {
+    std::string out;
+    AssignUtf8(out, text, length);
     return out;
 }
 

@@ -23,6 +23,9 @@ std::wstring Utf8ToWide(const char* text, size_t length);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const wchar_t* text, size_t length);
 std::string WideToUtf8(const std::wstring& text);
+// Replaces out with the UTF-8 of length characters. out keeps its room, so
+// a buffer used again allocates nothing.
+void AssignUtf8(std::string& out, const wchar_t* text, size_t length);
 
 // Number of UTF-16 units that length characters take.
 size_t Utf16UnitCount(const wchar_t* text, size_t length);

@@ -24,6 +24,14 @@ constexpr uint32_t kPieceSize = 32 * 1024 - 512;
 constexpr size_t kReadAhead = 32;
 constexpr size_t kWriteBehind = 32;
 
+// The ciphers the agent offers, in its order of preference: AES-GCM first,
+// as the processor does AES and the server spends least on it (a server in
+// a scripting language that builds a ChaCha20 cipher for every packet
+// spends twice as much on ChaCha20-Poly1305).
+constexpr char kCiphers[] =
+    "aes128-gcm@openssh.com,aes256-gcm@openssh.com,chacha20-poly1305@openssh.com,aes128-ctr,aes192-ctr,aes256-ctr,"
+    "aes128-cbc,aes192-cbc,aes256-cbc";
+
 uint32_t ReadU32(const unsigned char* data) {
     uint32_t value;
     memcpy(&value, data, 4);
@@ -177,12 +185,12 @@ void CSFtpAgent::EndSession() {
     m_transport.Close();
 }
 
-bool CSFtpAgent::Pump(bool progressed, int idleRoundsBeforeWait) {
+bool CSFtpAgent::Pump(bool progressed, int idleRoundsBeforeWait, size_t sessionReads) {
     // The session reads its end of the connection a few KiB at a time: while
     // server bytes wait there, the next round reads on. What the session
     // wrote meanwhile goes out once they are read, and always before a wait.
     if (m_transport.PushHeld()) progressed = true;
-    if (m_transport.HasUnread()) {
+    if (m_transport.HasUnread(sessionReads)) {
         m_idleRounds = 0;
         return true;
     }
@@ -201,7 +209,7 @@ bool CSFtpAgent::Step() {
     bool progressed = false;
     // The SFTP round reads the channel until nothing more came, so one round
     // without movement is enough to wait for the server.
-    return m_sftp && m_sftp->Poll(progressed) && Pump(progressed, 1);
+    return m_sftp && m_sftp->Poll(progressed) && Pump(progressed, 1, m_sftp->TakeReadCalls());
 }
 
 bool CSFtpAgent::Wait(uint32_t id, SFtpReply& reply) {
@@ -293,6 +301,8 @@ bool CSFtpAgent::Login(uint32_t length, const unsigned char* data) {
     ssh_options_set(m_session, SSH_OPTIONS_FD, &end);
     const bool no = false;
     ssh_options_set(m_session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    ssh_options_set(m_session, SSH_OPTIONS_CIPHERS_C_S, kCiphers);
+    ssh_options_set(m_session, SSH_OPTIONS_CIPHERS_S_C, kCiphers);
     ssh_options_set(m_session, SSH_OPTIONS_HOST, host.c_str());
     unsigned int sshPort = (unsigned int)port;
     ssh_options_set(m_session, SSH_OPTIONS_PORT, &sshPort);

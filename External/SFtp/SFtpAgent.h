@@ -83,8 +83,9 @@ private:
     bool Step();
     // The connection's part of a round, after session calls that moved
     // something (progressed) or not; after idleRoundsBeforeWait rounds
-    // without movement it waits for the server.
-    bool Pump(bool progressed, int idleRoundsBeforeWait);
+    // without movement it waits for the server. sessionReads: how often the
+    // session may have read its connection since the last round.
+    bool Pump(bool progressed, int idleRoundsBeforeWait, size_t sessionReads = CSFtpTransport::kUnknownReads);
     // Rounds without any movement before a session call waits for the
     // server: the call may need a second turn to go on by itself.
     static constexpr int kSessionIdleRounds = 2;

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Waits sleep at once: on a machine with few cores a spinning wait takes
-// the time the library (and the server) would answer in.
-constexpr DWORD kSpinMicroseconds = 0;
-
 SFtpBlock* Block(const CSharedMemoryBlock& block) { return static_cast<SFtpBlock*>(block.Data()); }
 
 // A descriptor number of the command line; -1 when the text is none.
@@ -38,26 +34,40 @@ bool CSFtpAgentChannel::Open(int argc, char** argv) {
     for (int i = 0; i < 7; ++i) {
         if ((fds[i] = Descriptor(argv[i + 1])) < 0) return false;
     }
-    if (!m_block1.Adopt(fds[0], kSFtpBlockSize) || !m_block2.Adopt(fds[3], kSFtpBlockSize)) return false;
+    if (!m_block1.Adopt(fds[0], kSFtpMemorySize) || !m_block2.Adopt(fds[3], kSFtpMemorySize)) return false;
     m_event1 = AdoptEventDescriptor(fds[1], TRUE);
     m_event2 = AdoptEventDescriptor(fds[2], TRUE);
     m_event3 = AdoptEventDescriptor(fds[4], TRUE);
     m_event4 = AdoptEventDescriptor(fds[5], TRUE);
     m_library = AdoptProcessDescriptor(fds[6]);
+    SFtpBlockEvents* events1 = SFtpEventsOf(m_block1.Data());
+    SFtpBlockEvents* events2 = SFtpEventsOf(m_block2.Data());
+    m_state1.Bind(&events1->filled);
+    m_state2.Bind(&events1->free);
+    m_state3.Bind(&events2->filled);
+    m_state4.Bind(&events2->free);
     return m_event1 && m_event2 && m_event3 && m_event4 && m_library;
 }
 
-bool CSFtpAgentChannel::SignalReady() { return SetEvent(m_event4) != 0; }
+bool CSFtpAgentChannel::SignalReady() { return Signal(m_state4, m_event4); }
 
-bool CSFtpAgentChannel::WaitFor(HANDLE event) {
-    HANDLE objects[2] = {event, m_library};
-    return SpinWaitForMultipleObjects(2, objects, kSpinMicroseconds, INFINITE) == WAIT_OBJECT_0;
+bool CSFtpAgentChannel::WaitFor(CSFtpChannelEvent& state, HANDLE event) {
+    return state.Wait(INFINITE, [this, event](DWORD left) {
+        HANDLE objects[2] = {event, m_library};
+        DWORD result = WaitForMultipleObjects(2, objects, FALSE, left);
+        if (result == WAIT_OBJECT_0) ResetEvent(event);
+        return result;
+    }) == WAIT_OBJECT_0;
+}
+
+bool CSFtpAgentChannel::Signal(CSFtpChannelEvent& state, HANDLE event) {
+    return state.Set([event] { return SetEvent(event) != 0; });
 }
 
 bool CSFtpAgentChannel::AcknowledgeTakeUp() {
     if (!m_takeUpPending) return true;
     m_takeUpPending = false;
-    return SetEvent(m_event4) != 0;
+    return Signal(m_state4, m_event4);
 }
 
 bool CSFtpAgentChannel::WaitRequest(uint32_t& code, uint32_t& length, const unsigned char*& data) {
@@ -79,7 +89,10 @@ bool CSFtpAgentChannel::TakeRequest(uint32_t& code, uint32_t& length, const unsi
     // A request posted while the agent was busy is there already: taking its
     // event spares a wait. Block 2 stays as it is until event 4 says that the
     // request was taken, so the event may be cleared before the copy.
-    if (!TakeEvent(m_event3) && (!WaitFor(m_event3) || !ResetEvent(m_event3))) return false;
+    if (!m_state3.Take()) {
+        if (!WaitFor(m_state3, m_event3)) return false;
+        m_state3.Reset();
+    }
     const SFtpBlock* block = Block(m_block2);
     code = block->code;
     length = block->length;
@@ -101,13 +114,16 @@ bool CSFtpAgentChannel::Post(uint32_t code, uint32_t length, const void* data) {
     }
     // Block 1 is mostly free already (the library freed it before its next
     // request): taking the event spares a wait.
-    if (!TakeEvent(m_event2) && (!WaitFor(m_event2) || !ResetEvent(m_event2))) return false;
+    if (!m_state2.Take()) {
+        if (!WaitFor(m_state2, m_event2)) return false;
+        m_state2.Reset();
+    }
     SFtpBlock* block = Block(m_block1);
     block->code = code;
     block->length = length;
     if (length) memcpy(block->data, data, length);
     // The message first: the library, woken by the acknowledgement, finds it.
-    return SetEvent(m_event1) && AcknowledgeTakeUp();
+    return Signal(m_state1, m_event1) && AcknowledgeTakeUp();
 }
 
 bool CSFtpAgentChannel::PostText(uint32_t code, const std::string& text) {

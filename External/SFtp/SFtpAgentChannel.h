@@ -5,12 +5,14 @@
 // event 1, event 2, block 2, event 3, event 4 and the library's process.
 // The agent takes requests from block 2, writes replies and its own
 // requests into block 1, and ends its waits as soon as the library's
-// process has ended.
+// process has ended. The events' states lie beside the blocks
+// (SFtpChannelEvent.h); their descriptors ring only for an end that sleeps.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "OnlineServices/SFtpProtocol/SFtpChannelEvent.h"
 #include "OnlineServices/SFtpProtocol/SFtpMessages.h"
 #include "compat/WinTypes.h"
 #include "utility/Posix/SharedMemoryBlock.h"
@@ -54,7 +56,9 @@ public:
 
 private:
     // Waits for the event or the library's end: true for the event.
-    bool WaitFor(HANDLE event);
+    bool WaitFor(CSFtpChannelEvent& state, HANDLE event);
+    // Sets the event, ringing it when the library sleeps on it.
+    static bool Signal(CSFtpChannelEvent& state, HANDLE event);
     // Waits for block 2 to hold a message and takes it (WaitRequest without
     // the kept read).
     bool TakeRequest(uint32_t& code, uint32_t& length, const unsigned char*& data);
@@ -68,6 +72,10 @@ private:
     HANDLE m_event3 = nullptr;
     HANDLE m_event4 = nullptr;
     HANDLE m_library = nullptr;
+    CSFtpChannelEvent m_state1; // the states of events 1 to 4
+    CSFtpChannelEvent m_state2;
+    CSFtpChannelEvent m_state3;
+    CSFtpChannelEvent m_state4;
     std::vector<unsigned char> m_request;  // the last request, zero-terminated
     bool m_deferTakeUp = false;
     bool m_takeUpPending = false;  // the last request was taken but not yet acknowledged

@@ -130,6 +130,7 @@ bool CSFtpClient::Poll(bool& progressed) {
     for (;;) {
         // A read of the whole buffer also lets the session widen the
         // channel's window, so that the server can keep sending.
+        ++m_readCalls;
         int n = ssh_channel_read_timeout(m_channel, m_buffer.data(), (uint32_t)m_buffer.size(), 0, 0);
         if (n == SSH_EOF || n < 0) return false;
         if (n == 0) {

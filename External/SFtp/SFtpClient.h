@@ -101,6 +101,13 @@ public:
     // Takes the reply to id once it came.
     bool Take(uint32_t id, SFtpReply& reply);
     bool HasQueued() const { return m_outStart < m_out.size(); }
+    // The reads of the channel since the last call (each may read the
+    // session's connection once).
+    size_t TakeReadCalls() {
+        size_t calls = m_readCalls;
+        m_readCalls = 0;
+        return calls;
+    }
 
 private:
     void Queue(uint8_t type, const std::string& prefix, const std::string& body);
@@ -115,4 +122,5 @@ private:
     size_t m_inStart = 0;
     std::unordered_map<uint32_t, SFtpReply> m_replies;
     std::unordered_set<uint32_t> m_forgotten;
+    size_t m_readCalls = 0;
 };

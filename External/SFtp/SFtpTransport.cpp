@@ -56,6 +56,7 @@ void CSFtpTransport::Close() {
     m_sessionEnd = -1;
     m_held.clear();
     m_heldStart = 0;
+    m_surelyUnread = 0;
 }
 
 bool CSFtpTransport::SendPending(bool& sent) {
@@ -76,9 +77,16 @@ bool CSFtpTransport::SendPending(bool& sent) {
     }
 }
 
-bool CSFtpTransport::HasUnread() const {
+bool CSFtpTransport::HasUnread(size_t sessionReads) {
+    if (HasHeld()) return true;
+    const size_t mostTaken =
+        sessionReads > m_surelyUnread / kSessionReadSize ? m_surelyUnread : sessionReads * kSessionReadSize;
+    m_surelyUnread -= mostTaken;
+    if (m_surelyUnread > 0) return true;
     int unread = 0;
-    return HasHeld() || (m_sessionEnd >= 0 && ioctl(m_sessionEnd, FIONREAD, &unread) == 0 && unread > 0);
+    if (m_sessionEnd < 0 || ioctl(m_sessionEnd, FIONREAD, &unread) != 0 || unread <= 0) return false;
+    m_surelyUnread = (size_t)unread;
+    return true;
 }
 
 bool CSFtpTransport::PushHeld() {
@@ -88,6 +96,7 @@ bool CSFtpTransport::PushHeld() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         m_heldStart += (size_t)n;
+        m_surelyUnread += (size_t)n;
         moved = true;
     }
     if (!HasHeld()) {

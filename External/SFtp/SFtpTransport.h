@@ -8,6 +8,7 @@
 // between the session's non-blocking calls.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CSFtpAgentChannel;
@@ -33,8 +34,14 @@ public:
     bool PushHeld();
     bool HasHeld() const { return m_heldStart < m_held.size(); }
     // Whether the session has server bytes it did not read yet (it reads
-    // them a little at a time), or held ones still to come.
-    bool HasUnread() const;
+    // them a little at a time), or held ones still to come. sessionReads is
+    // the most reads the session made from its end since the last look
+    // (each takes at most kSessionReadSize bytes), kUnknownReads when not
+    // known. While the bytes handed to the session surely outlast those
+    // reads, the answer needs no system call.
+    bool HasUnread(size_t sessionReads);
+    static constexpr size_t kSessionReadSize = 4096;
+    static constexpr size_t kUnknownReads = SIZE_MAX;
     // Waits (in the library) for bytes of the server and hands them to the
     // session: false when the connection failed or the server closed it.
     bool Receive();
@@ -45,5 +52,6 @@ private:
     int m_sessionEnd = -1;             // the session's end (the session closes it)
     std::vector<unsigned char> m_held;  // server bytes the session's end did not take yet
     size_t m_heldStart = 0;
+    size_t m_surelyUnread = 0; // bytes the session's end holds at least
     std::vector<unsigned char> m_output;
 };

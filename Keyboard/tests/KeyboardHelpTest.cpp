@@ -1,6 +1,6 @@
-// The keyboard program's help, offscreen: F1 reaches the application's Help
-// command from any window of the program; the desktop's opener is replaced
-// by a recording stand-in.
+// The keyboard program's help, offscreen: once the start has looked for the
+// help file, F1 reaches the application's Help command from any window of
+// the program; the desktop's opener is replaced by a recording stand-in.
 
 #include <gtest/gtest.h>
 
@@ -63,11 +63,9 @@ TEST_F(KeyboardHelpTest, F1AndTheHelpCommandReachTheApplicationsHelp) {
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    // Before the start found a help file there is none to open: the
-    // system's text for a missing file, under the program's title.
+    // Until the start has looked for the help file F1 is no key of the
+    // program's.
     QTest::keyClick(&other, Qt::Key_F1);
-    EXPECT_EQ(m_boxes, std::vector<std::wstring>{L"The file was not found."});
-    EXPECT_EQ(m_caption, L"Ondrivel");
     EXPECT_TRUE(m_opened.empty());
 
     // The help file the build puts beside the program (and its tests).
@@ -79,7 +77,12 @@ TEST_F(KeyboardHelpTest, F1AndTheHelpCommandReachTheApplicationsHelp) {
     EXPECT_NE(m_opened[0].find(L"/Ondrivel.html"), std::wstring::npos);
     QTest::keyClick(&other, Qt::Key_F1);
     EXPECT_EQ(m_opened.size(), 2u);
-    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes.empty());
+
+    // The program's end takes F1 back.
+    m_app.ExitInstance();
+    QTest::keyClick(&other, Qt::Key_F1);
+    EXPECT_EQ(m_opened.size(), 2u);
     dialog.DestroyWindow();
 }
 

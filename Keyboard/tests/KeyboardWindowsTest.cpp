@@ -107,12 +107,23 @@ TEST_F(KeyboardWindowsTest, CancelAndEscapeStoreNothing) {
     QTest::keyClick(page, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(page, Qt::Key_Return);
+    QTest::keyClick(&dialog, Qt::Key_Enter);
     EXPECT_TRUE(dialog.isVisible());
     QTest::mouseClick(dialog.GetDlgItem(IDCANCEL), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(options.GetAdvertisement(), 1);
     EXPECT_EQ(options.GetDisplayAllChars(), 0);
     EXPECT_EQ(rewrites, 0);
+}
+
+TEST_F(KeyboardWindowsTest, EscapeClosesTheAboutBox) {
+    // Escape closes the About box
+    CAboutDlg about;
+    ASSERT_TRUE(about.Create());
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
 }
 
 TEST_F(KeyboardWindowsTest, TheDialogsSettingsSurviveARestart) {

@@ -8,9 +8,11 @@
 // break them.
 #include "Keyboard/KeyboardDlg.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BorrowedKeys.h"
 #include "Fenmarl/Fenmarl.h"
 #include "Keyboard/KeyboardModel.h"
 #include "Keyboard/KeyboardResources.h"
@@ -77,21 +80,25 @@ protected:
         do XWindowEvent(m_display, m_target, StructureNotifyMask, &event);
         while (event.type != MapNotify);
         XSetInputFocus(m_display, m_target, RevertToParent, CurrentTime);
-        XSync(m_display, False);
+        kvxtest::FollowKeyMap(m_display);
     }
 
     void TearDown() override {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
+        for (pid_t pid : {m_pid, m_secondPid})
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
         if (m_display) XCloseDisplay(m_display);
     }
 
-    void StartProgram() {
+    void StartProgram() { ASSERT_NO_FATAL_FAILURE(Launch(m_pid, m_keyboard)); }
+
+    // Starts an instance of the program and waits for its window.
+    void Launch(pid_t& pid, Window& window) {
         const std::string program = std::string(KVX_BIN_FOLDER) + "/Keyboard";
-        m_pid = fork();
-        if (m_pid == 0) {
+        pid = fork();
+        if (pid == 0) {
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LSAN_OPTIONS", "suppressions=" KVX_PROGRAM_LEAKS, 1);
             // The X keyboard library hands strndup buffers that are not
@@ -103,12 +110,12 @@ protected:
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        ASSERT_GT(m_pid, 0);
+        ASSERT_GT(pid, 0);
         // xdotool waits until the window is mapped
-        const std::string found =
-            RunCommand("timeout 120 xdotool search --sync --onlyvisible --name '^Ondrivel - On-Screen' | head -n 1");
+        const std::string found = RunCommand("timeout 120 xdotool search --all --sync --onlyvisible --pid " +
+                                             std::to_string(pid) + " --name '^Ondrivel - On-Screen' | head -n 1");
         ASSERT_FALSE(found.empty());
-        m_keyboard = static_cast<Window>(std::stoul(found));
+        window = static_cast<Window>(std::stoul(found));
     }
 
     // Moves the pointer to the centre of a control of the keyboard window.
@@ -191,12 +198,60 @@ protected:
                 XNextEvent(m_display, &event);
                 if (event.type == MappingNotify) XRefreshKeyboardMapping(&event.xmapping);
                 if (event.type != KeyPress || event.xkey.window != m_target) continue;
-                if (const char32_t c = xkb_keysym_to_utf32(kvxtest::KeysymNow(m_display, event.xkey))) text += c;
+                if (const char32_t c = xkb_keysym_to_utf32(uint32_t(kvxtest::KeysymRead(event.xkey)))) text += c;
                 if (!text.empty() && text.back() == last) return text;
             }
             pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
             if (poll(&watch, 1, 60000) <= 0) return text + U"<nothing more>";
         }
+    }
+
+    // The next `length` characters the target window receives.
+    std::u32string TextOfLength(size_t length) {
+        std::u32string text;
+        while (text.size() < length) {
+            while (text.size() < length && XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type != KeyPress || event.xkey.window != m_target) continue;
+                if (const char32_t c = xkb_keysym_to_utf32(uint32_t(kvxtest::KeysymRead(event.xkey)))) text += c;
+            }
+            if (text.size() == length) break;
+            pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
+            if (poll(&watch, 1, 60000) <= 0) return text + U"<nothing more>";
+        }
+        return text;
+    }
+
+    // Waits until the target window loses the focus to another window
+    // (false) or gets it back (true), as a window opens or closes. False
+    // when nothing comes within a bound only a lost window meets.
+    bool WaitForTargetFocus(bool in) {
+        const int type = in ? FocusIn : FocusOut;
+        for (;;) {
+            XEvent event;
+            while (XCheckWindowEvent(m_display, m_target, FocusChangeMask, &event))
+                if (event.type == type && event.xfocus.mode == NotifyNormal) return true;
+            pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
+            if (poll(&watch, 1, 60000) <= 0) return false;
+        }
+    }
+
+    // Opens the window of a context-menu item by its underlined letter.
+    void OpenFromMenu(KeySym letter) {
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        ASSERT_TRUE(ControlCentre(IDC_INTRO_TEXT, x, y));
+        Window child;
+        XTranslateCoordinates(m_display, m_keyboard, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
+        XFlush(m_display);
+        ASSERT_TRUE(WaitForListGrab(true)) << "the menu did not open";
+        TapKey(letter);
+        XFlush(m_display);
+        ASSERT_TRUE(WaitForListGrab(false)) << "the menu did not close";
+        ASSERT_TRUE(WaitForTargetFocus(false)) << "no window took the focus";
     }
 
     // Presses and releases the physical key of the scan code.
@@ -224,20 +279,27 @@ protected:
         return {x, y};
     }
 
-    void CloseProgram() {
+    void CloseProgram() { ASSERT_NO_FATAL_FAILURE(Close(m_pid, m_keyboard)); }
+
+    // What a window manager sends when the user clicks a window's close box.
+    void SendCloseBox(Window window) {
         const Atom protocols = XInternAtom(m_display, "WM_PROTOCOLS", False);
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = m_keyboard;
+        event.xclient.window = window;
         event.xclient.message_type = protocols;
         event.xclient.format = 32;
         event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_display, m_keyboard, False, NoEventMask, &event);
+        XSendEvent(m_display, window, False, NoEventMask, &event);
         XSync(m_display, False);
+    }
+
+    void Close(pid_t& pid, Window window) {
+        SendCloseBox(window);
         int status = 0;
-        ASSERT_EQ(waitpid(m_pid, &status, 0), m_pid);
-        m_pid = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        pid = -1;
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
@@ -247,7 +309,53 @@ protected:
     Window m_target = 0;
     Window m_keyboard = 0;
     pid_t m_pid = -1;
+    pid_t m_secondPid = -1;
 };
+
+// Where two texts part, with the characters around it.
+std::string Difference(const std::u32string& got, const std::u32string& expected) {
+    const size_t at = static_cast<size_t>(
+        std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+    const auto around = [at](const std::u32string& text) {
+        std::string out;
+        for (size_t i = at > 10 ? at - 10 : 0; i < std::min(text.size(), at + 10); ++i) {
+            char hex[16];
+            snprintf(hex, sizeof hex, i == at ? "[%X]" : " %X", static_cast<unsigned>(text[i]));
+            out += hex;
+        }
+        return out;
+    };
+    return "they part at character " + std::to_string(at) + " of " + std::to_string(expected.size()) + "\n got" +
+           around(got) + "\n expected" + around(expected);
+}
+
+// The lower-case letters of the Russian layout and their keys.
+std::vector<std::pair<UINT, char32_t>> RussianLetterKeys() {
+    std::vector<std::pair<UINT, char32_t>> keys;
+    for (char16_t c = u'а'; c <= u'я'; ++c)
+        if (const UINT id = kvxtest::KeyboardKeyOf(kRussian, c)) keys.emplace_back(id, c);
+    if (const UINT id = kvxtest::KeyboardKeyOf(kRussian, u'ё')) keys.emplace_back(id, U'ё');
+    return keys;
+}
+
+// Notes every key code the display's map leaves empty as held by the
+// process, as another on-screen keyboard would.
+void HoldEveryEmptyKeyCode(Display* display, pid_t process) {
+    int minKey = 0, maxKey = 0;
+    XDisplayKeycodes(display, &minKey, &maxKey);
+    const auto rows = kvxtest::KeyMapNow(display);
+    std::vector<long> notes;
+    for (int keycode = minKey; keycode <= maxKey; ++keycode)
+        if (rows[static_cast<size_t>(keycode - minKey)].empty()) {
+            notes.push_back(static_cast<long>(fenmarl::BorrowedKeys::ThisHost()));
+            notes.push_back(process);
+            notes.push_back(keycode);
+        }
+    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_FENMARL_BORROWED_KEYCODES", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(notes.data()),
+                    static_cast<int>(notes.size()));
+    XSync(display, False);
+}
 
 } // namespace
 
@@ -260,6 +368,8 @@ TEST_F(KeyboardX11, ClickedKeysOfTheChosenLayoutsTypeIntoTheFocusedWindow) {
 
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kFrench));
     Click(eAcute);
+    // the window reads it as it comes, as a window of a user does
+    EXPECT_EQ(TextUpTo(U'é'), U"é");
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
     std::filesystem::create_directories(KVX_SCREENSHOT_FOLDER);
     const std::string shot = std::string(KVX_SCREENSHOT_FOLDER) + "/keyboard-russian.png";
@@ -267,7 +377,7 @@ TEST_F(KeyboardX11, ClickedKeysOfTheChosenLayoutsTypeIntoTheFocusedWindow) {
     RunCommand("import -window " + std::to_string(m_keyboard) + " " + shot);
     EXPECT_TRUE(std::filesystem::exists(shot));
     Click(shortI);
-    EXPECT_EQ(TextUpTo(U'й'), U"éй");
+    EXPECT_EQ(TextUpTo(U'й'), U"й");
 
     // the focus stayed with the target window all along
     Window focus = 0;
@@ -409,4 +519,145 @@ TEST_F(KeyboardX11, TheWindowOpensWhereItWasClosedAndOnTheScreen) {
     EXPECT_LE(x + attributes.width, screenWidth);
     EXPECT_LE(y + attributes.height, screenHeight);
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, TwoThousandClicksOnThirtyLettersArriveInOrderAndChangeNoMap) {
+    const auto letters = RussianLetterKeys();
+    ASSERT_GE(letters.size(), 30u);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
+    // bursts of 25 clicks with no pause, the window reading each burst
+    std::mt19937 random(33);
+    std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+    for (int burst = 0; burst < 2000 / 25; ++burst) {
+        std::u32string sent;
+        for (int n = 0; n < 25; ++n) {
+            const auto& [id, letter] = letters[pick(random)];
+            ASSERT_NO_FATAL_FAILURE(Click(id));
+            sent += letter;
+        }
+        ASSERT_EQ(TextOfLength(sent.size()), sent) << "burst " << burst;
+    }
+    const UINT stop = kvxtest::KeyboardKeyOf(kRussian, u'.');
+    ASSERT_NE(stop, 0u);
+    Click(stop);
+    EXPECT_EQ(TextUpTo(U'.'), U".") << "more arrived than was clicked";
+    EXPECT_LE(counter.Changes(), 1) << "more than the layout's change";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, KeysTypedWithNoPauseArriveTranslatedAndInOrder) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
+    // the physical keys, all sent before the first is translated
+    constexpr int kRounds = 200;
+    std::string keys;
+    std::u32string expected;
+    for (int round = 0; round < kRounds; ++round) {
+        keys += "ab cd 12\n";
+        expected += U"фи св 12\r";
+    }
+    TypeKeys(keys);
+    const std::u32string typed = TextOfLength(expected.size());
+    EXPECT_TRUE(typed == expected) << Difference(typed, expected);
+    TapKey(XK_period);
+    XSync(m_display, False);
+    EXPECT_EQ(TextUpTo(U'ю'), U"ю") << "more arrived than was typed";
+    EXPECT_LE(counter.Changes(), 1) << "more than the layout's change";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, EachLayoutShownChangesTheKeyboardMapOnce) {
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    ASSERT_NO_FATAL_FAILURE(StartProgram()); // the session's layout
+    const std::pair<unsigned, std::u16string> shown[] = {
+        {kRussian, u"жэю"}, {kFrench, u"éàç"}, {0x408, u"αβγ"}, {kGerman, u"äöü"}};
+    int layouts = 1;
+    for (const auto& [layout, characters] : shown) {
+        ASSERT_NO_FATAL_FAILURE(ChooseLayout(layout));
+        ++layouts;
+        std::u32string clicked;
+        for (char16_t c : characters) {
+            const UINT id = kvxtest::KeyboardKeyOf(layout, c);
+            ASSERT_NE(id, 0u) << std::hex << layout << " " << unsigned(c);
+            ASSERT_NO_FATAL_FAILURE(Click(id));
+            clicked += c;
+        }
+        EXPECT_EQ(TextOfLength(clicked.size()), clicked);
+    }
+    EXPECT_LE(counter.Changes(), layouts);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
+    const UINT shortI = kvxtest::KeyboardKeyOf(kRussian, u'й');
+    const UINT one = kvxtest::KeyboardKeyOf(kRussian, u'1');
+    ASSERT_NE(shortI, 0u);
+    ASSERT_NE(one, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
+    // the options window and the About box, from the context menu: Escape
+    // closes the About box; the options window, which keeps Enter and Escape
+    // for its pages, is closed by its close box
+    for (KeySym letter : {XK_o, XK_a}) {
+        ASSERT_NO_FATAL_FAILURE(OpenFromMenu(letter)) << XKeysymToString(letter);
+        if (letter == XK_a) {
+            TapKey(XK_Escape);
+        } else {
+            Window focused = 0;
+            int revert = 0;
+            XGetInputFocus(m_display, &focused, &revert);
+            ASSERT_NE(focused, m_target);
+            SendCloseBox(focused);
+        }
+        XFlush(m_display);
+        ASSERT_TRUE(WaitForTargetFocus(true)) << XKeysymToString(letter);
+        Click(shortI);
+        EXPECT_EQ(TextUpTo(U'й'), U"й") << XKeysymToString(letter);
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+    // the message that no key code is left: every empty one is held
+    HoldEveryEmptyKeyCode(m_display, getpid());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Click(shortI);
+    ASSERT_TRUE(WaitForTargetFocus(false)) << "no message";
+    TapKey(XK_Escape);
+    XFlush(m_display);
+    ASSERT_TRUE(WaitForTargetFocus(true));
+    // the keys that the map has still type
+    Click(one);
+    EXPECT_EQ(TextUpTo(U'1'), U"1");
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, ASecondKeyboardTranslatesOnceTheFirstHasClosed) {
+    CBasicRegistry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER).SetDWORD(L"Settings", L"KeyBoardCtrlID", kRussian);
+    const Atom hook = XInternAtom(m_display, "_FENMARL_HOOK", False);
+    int fixesEvent = 0, fixesError = 0;
+    ASSERT_TRUE(XFixesQueryExtension(m_display, &fixesEvent, &fixesError));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Window second = 0;
+    ASSERT_NO_FATAL_FAILURE(Launch(m_secondPid, second));
+    TypeKeys("q");
+    EXPECT_EQ(TextUpTo(U'й'), U"й");
+    // the first one closes; the second takes the keys
+    XFixesSelectSelectionInput(m_display, DefaultRootWindow(m_display), hook, XFixesSetSelectionOwnerNotifyMask);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    for (;;) {
+        XSync(m_display, False);
+        if (XGetSelectionOwner(m_display, hook) != None) break;
+        XEvent event;
+        pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
+        while (!XCheckTypedEvent(m_display, fixesEvent + XFixesSelectionNotify, &event))
+            ASSERT_GT(poll(&watch, 1, 60000), 0) << "the second keyboard did not take the keys";
+    }
+    TypeKeys("asdf");
+    EXPECT_EQ(TextUpTo(U'а'), U"фыва");
+    ASSERT_NO_FATAL_FAILURE(Close(m_secondPid, second));
 }

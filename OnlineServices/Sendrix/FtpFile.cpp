@@ -24,7 +24,12 @@ const wchar_t kOnline[] = L"ONLINE";
 constexpr int kBadArgument = -20;
 constexpr int kSocketFailed = -2;
 constexpr int kConnectionLost = -3;
-constexpr DWORD kPiece = 4096;
+// The data connection is read and written in pieces as large as the
+// caller's buffer, up to this: one system call moves what the network holds
+// (the server sees only the stream).
+constexpr DWORD kPiece = 1u << 20;
+// Room for what a closing upload drains.
+constexpr int kScratchSize = 4096;
 constexpr int kFolderBufferSize = 260;
 
 } // namespace
@@ -170,7 +175,7 @@ void CFtpFile::EndTlsUpload() {
     // so close-notify goes first, then the server's own close is awaited.
     ERR_clear_error();
     SSL_shutdown(ssl);
-    char scratch[kPiece];
+    char scratch[kScratchSize];
     while (m_dataSocket->Receive(scratch, (int)sizeof scratch, 0) > 0) {
     }
 }

@@ -2,7 +2,8 @@
 // CFtpFile: one remote file of an FTP connection through the file
 // interface. Open starts the transfer ("RETR", or "STOR" / "APPE" from a
 // restart offset) on a data connection of its own; Read and Write move the
-// data in pieces of at most 4096 bytes; Close ends the data connection and
+// data in pieces as large as the caller's buffer (up to 1 MiB a system
+// call); Close ends the data connection and
 // reads the transfer's final reply: 1 only when the server confirmed the
 // transfer and every byte it announced ("(N bytes)") arrived. The folder operations (MKD, RMD with
 // everything inside, DELE) work on the same connection. Errors stay in the

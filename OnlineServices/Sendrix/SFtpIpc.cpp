@@ -26,9 +26,6 @@ constexpr DWORD kDefaultReadyMs = 10000;
 constexpr DWORD kDefaultReplyMs = 60000;
 // How long the destructor waits for the ended agent to be reaped.
 constexpr DWORD kReapMs = 5000;
-// Waits on the channel sleep at once: on a machine with few cores a
-// spinning wait takes the time the agent (and the server) would answer in.
-constexpr DWORD kSpinMicroseconds = 0;
 
 std::atomic<DWORD> g_readyMs{kDefaultReadyMs};
 std::atomic<DWORD> g_replyMs{kDefaultReplyMs};
@@ -88,12 +85,21 @@ void CSFtpIpc::LogSystemError(int line) {
 }
 
 bool CSFtpIpc::MakeObjects() {
-    if (!m_block1.Create(kSFtpBlockSize)) return false;
+    // The events' descriptors only ring; their states start in the blocks'
+    // memory: all clear but event 2 (block 1 is free).
+    if (!m_block1.Create(kSFtpMemorySize)) return false;
     if (!(m_event1 = CreateEventHandle(TRUE, FALSE))) return false;
-    if (!(m_event2 = CreateEventHandle(TRUE, TRUE))) return false;
-    if (!m_block2.Create(kSFtpBlockSize)) return false;
+    if (!(m_event2 = CreateEventHandle(TRUE, FALSE))) return false;
+    if (!m_block2.Create(kSFtpMemorySize)) return false;
     if (!(m_event3 = CreateEventHandle(TRUE, FALSE))) return false;
     if (!(m_event4 = CreateEventHandle(TRUE, FALSE))) return false;
+    SFtpBlockEvents* events1 = SFtpEventsOf(m_block1.Data());
+    SFtpBlockEvents* events2 = SFtpEventsOf(m_block2.Data());
+    m_state1.Bind(&events1->filled);
+    m_state2.Bind(&events1->free);
+    m_state3.Bind(&events2->filled);
+    m_state4.Bind(&events2->free);
+    events1->free.set.store(1);
     return true;
 }
 
@@ -129,18 +135,26 @@ int CSFtpIpc::Start() {
         LogSystemError(__LINE__);
         return 0;
     }
-    if (WaitFor(m_event4, g_readyMs.load()) == WAIT_OBJECT_0) return 1;
+    if (WaitFor(m_state4, m_event4, g_readyMs.load()) == WAIT_OBJECT_0) return 1;
     LogEvent(-19, __LINE__);
     return 0;
 }
 
-DWORD CSFtpIpc::WaitFor(HANDLE event, DWORD milliseconds) {
-    HANDLE objects[2] = {event, m_agent};
-    return SpinWaitForMultipleObjects(2, objects, kSpinMicroseconds, milliseconds);
+DWORD CSFtpIpc::WaitFor(CSFtpChannelEvent& state, HANDLE event, DWORD milliseconds) {
+    return state.Wait(milliseconds, [this, event](DWORD left) {
+        HANDLE objects[2] = {event, m_agent};
+        DWORD result = WaitForMultipleObjects(2, objects, FALSE, left);
+        if (result == WAIT_OBJECT_0) ResetEvent(event);
+        return result;
+    });
+}
+
+bool CSFtpIpc::Signal(CSFtpChannelEvent& state, HANDLE event) {
+    return state.Set([event] { return SetEvent(event) != 0; });
 }
 
 bool CSFtpIpc::WaitReady(int line) {
-    DWORD result = WaitFor(m_event4, g_readyMs.load());
+    DWORD result = WaitFor(m_state4, m_event4, g_readyMs.load());
     if (result == WAIT_OBJECT_0) return true;
     LogEvent(result == WAIT_OBJECT_0 + 1 ? -18 : -19, line);
     return false;
@@ -149,9 +163,11 @@ bool CSFtpIpc::WaitReady(int line) {
 unsigned char* CSFtpIpc::BeginRequest() {
     ReportAssertion(m_agent != nullptr, kSourceFile, __LINE__);
     if (!m_agent) return nullptr;
-    // The agent's readiness mostly came with its last reply: taking it at
-    // once spares a wait.
-    if (!TakeEvent(m_event4) && (!WaitReady(__LINE__) || !ResetEvent(m_event4))) return nullptr;
+    // The agent's readiness mostly came with its last reply.
+    if (!m_state4.Take()) {
+        if (!WaitReady(__LINE__)) return nullptr;
+        m_state4.Reset();
+    }
     return Block(m_block2)->data;
 }
 
@@ -162,7 +178,7 @@ int CSFtpIpc::EndRequest(DWORD code, DWORD length) {
     SFtpBlock* block = Block(m_block2);
     block->code = code;
     block->length = length;
-    if (!SetEvent(m_event3)) return 0;
+    if (!Signal(m_state3, m_event3)) return 0;
     return WaitReady(__LINE__) ? 1 : 0;
 }
 
@@ -187,34 +203,34 @@ int CSFtpIpc::ReceiveReply(DWORD expected, DWORD* length, void* buffer) {
     if (!usable) return 0;
     const DWORD capacity = *length;
     for (;;) {
-        // A message that came with the agent's acknowledgement is there
-        // already; else wait for it. The agent writes block 1 again only
-        // once event 2 says that it was copied.
-        if (!TakeEvent(m_event1)) {
-            DWORD result = WaitFor(m_event1, g_replyMs.load());
+        // The agent writes block 1 again only once event 2 says that it was
+        // copied.
+        if (!m_state1.Take()) {
+            DWORD result = WaitFor(m_state1, m_event1, g_replyMs.load());
             if (result != WAIT_OBJECT_0) {
                 LogEvent(result == WAIT_OBJECT_0 + 1 ? -18 : result == WAIT_TIMEOUT ? -19 : -17, __LINE__);
                 return 0;
             }
-            if (!ResetEvent(m_event1)) return 0;
+            m_state1.Reset();
         }
         const SFtpBlock* block = Block(m_block1);
         DWORD code = block->code;
         DWORD n = block->length;
         *length = n;
         if (n > kSFtpDataSize) return 0;
-        memcpy(m_message.data(), block->data, n);
-        m_message[n] = 0;
-        if (!SetEvent(m_event2)) return 0;
-
-        if (!m_owner->Handle(*this, code, n, m_message.data())) return 0;
         if (code == expected) {
+            // The reply goes straight into the caller's buffer; it is none
+            // of the agent's own requests, which the handler serves.
             if (buffer) {
                 DWORD count = n < capacity ? n : capacity;
-                memcpy(buffer, m_message.data(), count);
+                memcpy(buffer, block->data, count);
                 *length = count;
             }
-            return 1;
+            return Signal(m_state2, m_event2) ? 1 : 0;
         }
+        memcpy(m_message.data(), block->data, n);
+        m_message[n] = 0;
+        if (!Signal(m_state2, m_event2)) return 0;
+        if (!m_owner->Handle(*this, code, n, m_message.data())) return 0;
     }
 }

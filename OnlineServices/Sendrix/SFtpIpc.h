@@ -5,6 +5,10 @@
 // agent's own requests (socket traffic, host-key questions, texts) in
 // between through the agent-message server.
 //
+// The events' states lie in the shared memory beside the blocks
+// (SFtpChannelEvent.h): setting and taking an event costs no system call,
+// and its descriptor rings only when the agent sleeps on it.
+//
 // No wait lasts for ever: the agent's readiness and each request's take-up
 // wait 10 seconds, a reply waits while the agent keeps talking (60 seconds
 // of silence end it), and every wait ends at once when the agent ends.
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "OnlineServices/SFtpProtocol/SFtpChannelEvent.h"
 #include "OnlineServices/SFtpProtocol/SFtpMessages.h"
 #include "compat/WinTypes.h"
 #include "utility/Posix/SharedMemoryBlock.h"
@@ -59,7 +64,9 @@ public:
 private:
     // Waits for the event or the agent's end: WAIT_OBJECT_0 for the event,
     // WAIT_OBJECT_0 + 1 for the agent's end, WAIT_TIMEOUT or WAIT_FAILED.
-    DWORD WaitFor(HANDLE event, DWORD milliseconds);
+    DWORD WaitFor(CSFtpChannelEvent& state, HANDLE event, DWORD milliseconds);
+    // Sets the event, ringing it when the agent sleeps on it.
+    static bool Signal(CSFtpChannelEvent& state, HANDLE event);
     // Waits for event 4 (agent ready) and logs why it did not come.
     bool WaitReady(int line);
     bool MakeObjects();
@@ -74,6 +81,10 @@ private:
     CSharedMemoryBlock m_block2;  // requests and answers
     HANDLE m_event3 = nullptr;    // block 2 holds a request
     HANDLE m_event4 = nullptr;    // the agent is ready
+    CSFtpChannelEvent m_state1;   // the states of events 1 to 4
+    CSFtpChannelEvent m_state2;
+    CSFtpChannelEvent m_state3;
+    CSFtpChannelEvent m_state4;
     HANDLE m_agent = nullptr;     // the agent's process
     HANDLE m_self = nullptr;      // this process, handed to the agent
     std::vector<unsigned char> m_message;  // the last message of block 1, zero-terminated

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Pendrel/App/KVXApp.h"
+#include "Pendrel/Core/LinkTable.h"
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXResources.h"
 #include "Pendrel/Platform/KVXText.h"
@@ -25,6 +26,9 @@ typedef void (*DeleteHttpFileFunction)(CAbstractFile*);
 constexpr DWORD kReadBlock = 4096;
 // A page or picture larger than this is not shown.
 constexpr qsizetype kMaxBody = 16 * 1024 * 1024;
+
+// The scheme of the links that name a link of the link table.
+const QLatin1String kLinkTableScheme("kvxlink");
 
 bool IsWeb(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -80,6 +84,17 @@ QUrl CKVXHtmlView::LocalResourceUrl(const QString& address) {
     const QString path = KVXResourcePath(KVXGetInstance(), id, KVX_RESOURCE_HTML);
     if (path.isEmpty() || !QFileInfo::exists(path)) return QUrl();
     return QUrl(QLatin1String("qrc") + path);
+}
+
+QUrl CKVXHtmlView::LinkTableUrl(const QUrl& link) {
+    if (link.scheme().compare(kLinkTableScheme, Qt::CaseInsensitive) != 0) return QUrl();
+    bool number = false;
+    const int id = link.path().toInt(&number);
+    CKVXApp* app = KVXGetApp();
+    const CLinkTable* table = app ? app->GetLinkTable() : nullptr;
+    if (!number || !table) return QUrl();
+    const wchar_t* address = table->GetLinkURL(id);
+    return address && *address ? QUrl(KVXToQString(address)) : QUrl();
 }
 
 bool CKVXHtmlView::Navigate(const QString& address) {
@@ -163,6 +178,11 @@ QVariant CKVXHtmlView::loadResource(int type, const QUrl& name) {
 }
 
 void CKVXHtmlView::OpenLink(const QUrl& link) {
+    if (link.scheme().compare(kLinkTableScheme, Qt::CaseInsensitive) == 0) {
+        const QUrl address = LinkTableUrl(link);
+        if (!address.isEmpty()) QDesktopServices::openUrl(address);
+        return;
+    }
     const QUrl url = m_pageBase.isEmpty() ? source().resolved(link) : m_pageBase.resolved(link);
     QDesktopServices::openUrl(url);
 }

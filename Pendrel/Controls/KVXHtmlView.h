@@ -12,7 +12,10 @@
 //   library loaded (KVXGetApp()->GetOnlineLibrary()) nothing is fetched and the
 //   view keeps its page.
 // - A clicked link opens outside the view, through QDesktopServices (the
-//   user's browser; tests install a handler with setUrlHandler).
+//   user's browser; tests install a handler with setUrlHandler). A link
+//   "kvxlink:<id>" opens the address of link <id> of the link table
+//   (Core/LinkTable.h), so that the pages of Pendrel's resources follow
+//   "UrlFile.xml"; a link the table lacks opens nothing.
 
 #include <QTextBrowser>
 #include <QUrl>
@@ -37,6 +40,10 @@ public:
     // The Qt resource or file address of a "res://" address; empty when the
     // address is none.
     static QUrl LocalResourceUrl(const QString& address);
+    // The address of a "kvxlink:<id>" link in the registered application
+    // object's link table; empty when the link is none or the table has no
+    // address for it.
+    static QUrl LinkTableUrl(const QUrl& link);
 
 signals:
     // A web page arrived (ok) or could not be fetched.

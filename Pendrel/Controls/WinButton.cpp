@@ -9,6 +9,7 @@
 #include "Pendrel/Core/WinButtonLayout.h"
 #include "Pendrel/Image/KVXImage.h"
 #include "Pendrel/Pendrel.h"
+#include "Pendrel/Platform/KVXDialog.h"
 #include "Pendrel/Platform/KVXDrawText.h"
 #include "Pendrel/Platform/KVXPainterDeviceContext.h"
 #include "Pendrel/Platform/KVXRect.h"
@@ -338,4 +339,16 @@ void CWinButton::RedrawBorders() {
 
 void CWinButton::Redraw() {
     update();
+}
+
+CWinButton* KVXAttachWinButton(CKVXDialog* dialog, UINT id, UINT icon, UINT hotIcon, int size) {
+    QWidget* item = dialog ? dialog->GetDlgItem(id) : nullptr;
+    if (!item) return nullptr;
+    if (auto* existing = qobject_cast<CWinButton*>(item)) return existing;
+    const CBasicString text = dialog->GetDlgItemText(id);
+    auto* button = new CWinButton(WinButtonPush, dialog);
+    dialog->SubclassDlgItem(id, button);
+    button->SetButtonText(text.GetString());
+    button->SetIcon(icon, hotIcon, size);
+    return button;
 }

@@ -22,6 +22,7 @@
 #include "Pendrel/Platform/KVXImageList.h"
 #include "compat/WinUser.h"
 
+class CKVXDialog;
 class CKVXImage;
 
 enum WinButtonStyle : int {
@@ -107,3 +108,8 @@ private:
     BOOL m_checkAtPress = FALSE;
     WinButtonStyle m_style;
 };
+
+// Puts an owner-drawn button with the icon (hotIcon when hot) at size
+// pixels in the place of the dialog's button id, keeping its text; the
+// button, or null when the dialog has no such control.
+PENDREL_API CWinButton* KVXAttachWinButton(CKVXDialog* dialog, UINT id, UINT icon, UINT hotIcon, int size);

@@ -14,6 +14,10 @@ public:
     CGridListCtrl_Data();
     CGridListCtrl_Data(const CGridListCtrl_Data& other);
     CGridListCtrl_Data& operator=(const CGridListCtrl_Data& other);
+    // Moved, the texts go along without a copy (a vector of rows grows by
+    // moving them).
+    CGridListCtrl_Data(CGridListCtrl_Data&& other) noexcept = default;
+    CGridListCtrl_Data& operator=(CGridListCtrl_Data&& other) noexcept = default;
     ~CGridListCtrl_Data();
 
     ULONGLONG m_value;           // 0 in a new record

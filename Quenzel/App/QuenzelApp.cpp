@@ -5,6 +5,7 @@
 #include "DataBase/AbstractLinkTable.h"
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/App/KVXHelp.h"
+#include "Pendrel/App/KVXHelpKey.h"
 #include "Pendrel/Core/LinkTable.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Image/KVXImage.h"
@@ -61,7 +62,7 @@ int QuenzelMessageBox(QWidget* parent, const wchar_t* text, UINT flags) {
 
 CQuenzelApp::CQuenzelApp() : m_progress(std::make_unique<CProgressDlg>()) {}
 
-CQuenzelApp::~CQuenzelApp() = default;
+CQuenzelApp::~CQuenzelApp() { CKVXHelpKey::SetCommand({}); }
 
 CBasicString QuenzelAppTitle() { return QuenzelString(kAppTitle); }
 
@@ -161,6 +162,7 @@ void CQuenzelApp::SetHelpFile() {
     const CBasicString help =
         KVXFindHelpFile(GetModulePath(nullptr).GetString(), GetAppTitle().GetString(), kSourceFile, kLineNoFolder);
     if (!help.IsEmpty()) m_helpFile = help;
+    CKVXHelpKey::SetCommand([this](QWidget* window) { OnHelp(window); });
 }
 
 void CQuenzelApp::OnHelp(QWidget* parent) { KVXShowHelp(parent, m_helpFile, GetAppTitle().GetString()); }
@@ -182,6 +184,7 @@ void CQuenzelApp::UnloadDatabase() {
 }
 
 int CQuenzelApp::ExitInstance() {
+    CKVXHelpKey::SetCommand({});
     UnloadDatabase();
     FreeImageCache();
     KVXSetApp(nullptr);

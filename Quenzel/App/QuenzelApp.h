@@ -58,7 +58,9 @@ public:
     void SetMainDialog(std::function<void()> run) { m_mainDialog = std::move(run); }
 
     // The help file beside the program ("Quenzel.html") becomes the help
-    // path when it exists; otherwise the path stays as it was.
+    // path when it exists; otherwise the path stays as it was. From then on
+    // F1 in every window of the program runs OnHelp (CKVXHelpKey), until
+    // ExitInstance.
     void SetHelpFile();
     // The help path; empty when there is none.
     const CBasicString& GetHelpFile() const { return m_helpFile; }

@@ -72,12 +72,14 @@ int CTextFile::ReadLine(std::string& line) {
     return 0;
 }
 
-int LooksLikeUtf16(const unsigned char* bytes, size_t size) {
+int LooksLikeUtf16(const unsigned char* bytes, size_t size, bool bigEndian) {
     if (!bytes || size < 2 || size % 2 != 0) return 0;
     const size_t units = size / 2;
+    const size_t low = bigEndian ? 1 : 0; // the byte of the low eight bits
+    auto unitAt = [&](size_t i) -> unsigned { return bytes[2 * i + low] | (bytes[2 * i + 1 - low] << 8); };
     size_t textual = 0;
     for (size_t i = 0; i < units; ++i) {
-        const unsigned unit = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+        const unsigned unit = unitAt(i);
         if (unit == 0) {
             if (i + 1 != units) return 0;  // only a terminator may be zero
             continue;
@@ -85,7 +87,7 @@ int LooksLikeUtf16(const unsigned char* bytes, size_t size) {
         if (unit == 0xFFFE || unit == 0xFFFF) return 0;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 1 >= units) return 0;
-            const unsigned next = bytes[2 * i + 2] | (bytes[2 * i + 3] << 8);
+            const unsigned next = unitAt(i + 1);
             if (next < 0xDC00 || next > 0xDFFF) return 0;
             ++i;
             textual += 2;
@@ -107,6 +109,7 @@ int GetTextType(const unsigned char* bytes, size_t size) {
     if (size > 1 && bytes[0] == 0xFF && bytes[1] == 0xFE) return TEXT_TYPE_UTF16_LE_BOM;
     if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return TEXT_TYPE_UTF8_BOM;
     if (size > 1 && bytes[0] != 0 && bytes[1] == 0 && LooksLikeUtf16(bytes, size)) return TEXT_TYPE_UTF16_LE;
+    if (size > 1 && bytes[0] == 0 && bytes[1] != 0 && LooksLikeUtf16(bytes, size, true)) return TEXT_TYPE_UTF16_BE;
 
     // UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
     bool multiByte = false;
@@ -170,8 +173,10 @@ std::wstring DecodeText(const unsigned char* bytes, size_t size, int type) {
         return Utf16LEToWide(bytes + 2, (size - 2) & ~size_t(1));
     case TEXT_TYPE_UTF16_LE:
         return Utf16LEToWide(bytes, size & ~size_t(1));
-    case TEXT_TYPE_UTF16_BE_BOM: {
-        std::vector<uint8_t> swapped(bytes + 2, bytes + 2 + ((size - 2) & ~size_t(1)));
+    case TEXT_TYPE_UTF16_BE_BOM:
+    case TEXT_TYPE_UTF16_BE: {
+        const size_t mark = type == TEXT_TYPE_UTF16_BE_BOM ? 2 : 0;
+        std::vector<uint8_t> swapped(bytes + mark, bytes + mark + ((size - mark) & ~size_t(1)));
         for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
         return Utf16LEToWide(swapped.data(), swapped.size());
     }

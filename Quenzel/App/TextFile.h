@@ -9,6 +9,7 @@
 //   3 UTF-16 little endian with the mark FF FE
 //   4 UTF-8 without a mark, with multi-byte sequences
 //   5 only 7-bit characters
+//   6 UTF-16 big endian without a mark
 //   7 UTF-16 little endian without a mark
 //   8 no data: an empty file or one that cannot be opened
 
@@ -24,6 +25,7 @@ enum {
     TEXT_TYPE_UTF16_LE_BOM = 3,
     TEXT_TYPE_UTF8 = 4,
     TEXT_TYPE_ASCII = 5,
+    TEXT_TYPE_UTF16_BE = 6,
     TEXT_TYPE_UTF16_LE = 7,
     TEXT_TYPE_EMPTY = 8
 };
@@ -58,10 +60,11 @@ private:
 int GetTextType(const unsigned char* bytes, size_t size);
 // The text type of the first kTextTypeSample bytes of the file.
 int GetFileTextType(const wchar_t* path);
-// 1 when the bytes look like UTF-16 little-endian text without a mark:
-// an even size, no code unit 0 before the end, no unpaired surrogate, and
-// most code units in the ranges of letters and punctuation.
-int LooksLikeUtf16(const unsigned char* bytes, size_t size);
+// 1 when the bytes look like UTF-16 text without a mark, little endian or
+// (bigEndian) big endian: an even size, no code unit 0 before the end, no
+// unpaired surrogate, and most code units in the ranges of letters and
+// punctuation.
+int LooksLikeUtf16(const unsigned char* bytes, size_t size, bool bigEndian = false);
 // The text of the bytes of a file of the type, without its byte-order mark:
 // UTF-16 as UTF-16, UTF-8 as UTF-8, anything else as the ANSI code page.
 std::wstring DecodeText(const unsigned char* bytes, size_t size, int type);

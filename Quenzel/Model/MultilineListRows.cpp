@@ -7,6 +7,7 @@
 #include "DataBase/DataBaseResult.h"
 #include "Quenzel/Model/StorageCall.h"
 #include "utility/ErrorReport.h"
+#include "utility/UnicodeCase.h"
 
 namespace {
 
@@ -26,35 +27,21 @@ int CMultilineListRows::GetMode() const {
     return m_mode;
 }
 
-uint8_t CMultilineListRows::Compact(GridRow& row) {
-    uint8_t loadedAsShown = 0;
-    for (auto [cell, bit] : {std::pair{&row.word, kWordAsShown}, std::pair{&row.meaning, kMeaningAsShown}}) {
-        if (cell->m_secondText.GetLength() != cell->m_text.GetLength() ||
-            cell->m_secondText.Compare(cell->m_text.GetString()) != 0)
-            continue;
-        cell->m_secondText.Empty();
-        loadedAsShown |= bit;
-    }
-    return loadedAsShown;
-}
-
-void CMultilineListRows::Expand(GridRow& row, uint8_t loadedAsShown) {
-    if (loadedAsShown & kWordAsShown) row.word.m_secondText = row.word.m_text;
-    if (loadedAsShown & kMeaningAsShown) row.meaning.m_secondText = row.meaning.m_text;
-}
-
-int CMultilineListRows::AppendLocked(std::unique_ptr<GridRow> row, uint8_t loadedAsShown) {
-    if (m_mode == MULTILINE_MODE_LEARNING && !IsHeading(*row)) row->imageIndex = StatusImageFor(*row, m_mode);
+int CMultilineListRows::AppendLocked(CCompactRow row) {
+    if (m_mode == MULTILINE_MODE_LEARNING && !row.IsHeading()) row.SetImageIndex(StatusImageFor(row, m_mode));
     m_rows.push_back(std::move(row));
-    m_states.push_back(RowState{0, loadedAsShown});
     return static_cast<int>(m_rows.size()) - 1;
 }
 
 int CMultilineListRows::AddRow(const GridRow& row) {
-    auto copy = std::make_unique<GridRow>(row);
-    const uint8_t loadedAsShown = Compact(*copy);
+    CCompactRow compact(row);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return AppendLocked(std::move(copy), loadedAsShown);
+    return AppendLocked(std::move(compact));
+}
+
+int CMultilineListRows::AddRow(CCompactRow&& row) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return AppendLocked(std::move(row));
 }
 
 int CMultilineListRows::AddRows(std::vector<GridRow>&& rows) {
@@ -62,11 +49,9 @@ int CMultilineListRows::AddRows(std::vector<GridRow>&& rows) {
     if (rows.empty()) return -1;
     const int first = static_cast<int>(m_rows.size());
     m_rows.reserve(m_rows.size() + rows.size());
-    m_states.reserve(m_states.size() + rows.size());
     for (GridRow& row : rows) {
-        // Compacted before it is taken, so that no loaded text is copied.
-        const uint8_t loadedAsShown = Compact(row);
-        AppendLocked(std::make_unique<GridRow>(std::move(row)), loadedAsShown);
+        AppendLocked(CCompactRow(row));
+        row = GridRow{}; // its texts go as it is kept
     }
     std::vector<GridRow>().swap(rows);
     return first;
@@ -87,30 +72,25 @@ bool CMultilineListRows::SetFirstRowTexts(const wchar_t* first, const wchar_t* s
     ReportAssertion(first && second, kSourceFile, __LINE__);
     if (!first || !second) return false;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_rows.empty() || !IsHeading(*m_rows.front())) return false;
-    GridRow& heading = *m_rows.front();
-    heading.word.m_text = first;
-    heading.meaning.m_text = second;
-    heading.word.m_secondText.Empty();
-    heading.meaning.m_secondText.Empty();
-    m_states.front() = RowState{0, kWordAsShown | kMeaningAsShown};
+    if (m_rows.empty() || !m_rows.front().IsHeading()) return false;
+    GridRow heading;
+    m_rows.front().Load(heading);
+    heading.word.m_text = heading.word.m_secondText = first;
+    heading.meaning.m_text = heading.meaning.m_secondText = second;
+    m_rows.front().Store(heading);
+    m_rows.front().SetHeight(0);
     return true;
 }
 
 void CMultilineListRows::ResetContent() {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    std::unique_ptr<GridRow> heading;
-    RowState headingState;
-    if (!m_rows.empty() && IsHeading(*m_rows.front())) {
-        heading = std::move(m_rows.front());
-        headingState = RowState{0, m_states.front().loadedAsShown};
+    std::optional<CCompactRow> heading;
+    if (!m_rows.empty() && m_rows.front().IsHeading()) {
+        heading.emplace(std::move(m_rows.front()));
+        heading->SetHeight(0);
     }
-    std::vector<std::unique_ptr<GridRow>>().swap(m_rows);
-    std::vector<RowState>().swap(m_states);
-    if (heading) {
-        m_rows.push_back(std::move(heading));
-        m_states.push_back(headingState);
-    }
+    std::vector<CCompactRow>().swap(m_rows);
+    if (heading) m_rows.push_back(std::move(*heading));
     ++m_generation;
 }
 
@@ -120,37 +100,94 @@ bool CMultilineListRows::DeleteRow(int index) {
     ReportAssertion(valid, kSourceFile, __LINE__);
     if (!valid) return false;
     m_rows.erase(m_rows.begin() + index);
-    m_states.erase(m_states.begin() + index);
     ++m_generation;
     return true;
 }
 
-GridRow* CMultilineListRows::RowLocked(int index) const {
-    if (index < 0 || index >= static_cast<int>(m_rows.size())) return nullptr;
-    return m_rows[static_cast<size_t>(index)].get();
+int CMultilineListRows::DeleteRows(std::vector<int> indexes) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const int count = static_cast<int>(m_rows.size());
+    auto gone = indexes.begin();
+    int kept = 0, deleted = 0;
+    for (int index = 0; index < count; ++index) {
+        while (gone != indexes.end() && *gone < index) ++gone;
+        if (gone != indexes.end() && *gone == index) {
+            ++deleted;
+            continue;
+        }
+        if (kept != index) m_rows[static_cast<size_t>(kept)] = std::move(m_rows[static_cast<size_t>(index)]);
+        ++kept;
+    }
+    m_rows.resize(static_cast<size_t>(kept));
+    if (deleted) ++m_generation;
+    return deleted;
 }
 
-const GridRow* CMultilineListRows::GetRow(int index) const {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return RowLocked(index);
+CCompactRow* CMultilineListRows::RowLocked(int index) {
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return nullptr;
+    return &m_rows[static_cast<size_t>(index)];
+}
+
+const CCompactRow* CMultilineListRows::RowLocked(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return nullptr;
+    return &m_rows[static_cast<size_t>(index)];
+}
+
+std::optional<GridRow> CMultilineListRows::GetRow(int index) const {
+    std::optional<GridRow> row(std::in_place);
+    if (!CopyRow(index, *row)) return std::nullopt;
+    return row;
 }
 
 bool CMultilineListRows::CopyRow(int index, GridRow& row) const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const GridRow* found = RowLocked(index);
+    const CCompactRow* found = RowLocked(index);
     if (!found) return false;
-    row = *found;
-    Expand(row, m_states[static_cast<size_t>(index)].loadedAsShown);
+    found->Load(row);
+    return true;
+}
+
+int CMultilineListRows::GetRowFlags(int index) const {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const CCompactRow* found = RowLocked(index);
+    return found ? found->Flags() : -1;
+}
+
+bool CMultilineListRows::SetRowFlags(int index, int set, int clear) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    CCompactRow* found = RowLocked(index);
+    if (!found) return false;
+    found->SetFlags((found->Flags() | set) & ~clear);
+    return true;
+}
+
+bool CMultilineListRows::SetStored(int index, ULONGLONG wordId, ULONGLONG meaningId, LONGLONG linkId) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    CCompactRow* found = RowLocked(index);
+    if (!found) return false;
+    const bool asShown = found->IsLoadedAsShown(0) && found->IsLoadedAsShown(1);
+    if (!asShown || (wordId && wordId != found->WordId()) || (meaningId && meaningId != found->MeaningId()) ||
+        linkId != found->LinkId()) {
+        GridRow whole;
+        found->Load(whole);
+        if (wordId) whole.word.m_value = wordId;
+        if (meaningId) whole.meaning.m_value = meaningId;
+        whole.linkId = linkId;
+        whole.word.m_secondText = whole.word.m_text;
+        whole.meaning.m_secondText = whole.meaning.m_text;
+        found->Store(whole);
+    }
+    found->SetStatusChanged(0);
     return true;
 }
 
 bool CMultilineListRows::LoadedText(int index, int column, CBasicString& text) const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    const GridRow* found = RowLocked(index);
+    const CCompactRow* found = RowLocked(index);
     if (!found) return false;
-    const CGridListCtrl_Data& cell = column == 0 ? found->word : found->meaning;
-    const uint8_t asShown = column == 0 ? kWordAsShown : kMeaningAsShown;
-    text = (m_states[static_cast<size_t>(index)].loadedAsShown & asShown) ? cell.m_text : cell.m_secondText;
+    text = found->LoadedText(column);
     return true;
 }
 
@@ -161,7 +198,7 @@ int CMultilineListRows::GetRowCount() const {
 
 bool CMultilineListRows::HasHeadingRow() const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    return !m_rows.empty() && IsHeading(*m_rows.front());
+    return !m_rows.empty() && m_rows.front().IsHeading();
 }
 
 uint64_t CMultilineListRows::GetLayoutGeneration() const {
@@ -171,45 +208,39 @@ uint64_t CMultilineListRows::GetLayoutGeneration() const {
 
 void CMultilineListRows::SetMeaningsHidden(bool hidden) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    for (auto& row : m_rows) row->SetMeaningHidden(hidden);
+    for (CCompactRow& row : m_rows)
+        row.SetFlags(hidden ? (row.Flags() | GRIDROW_MEANING_HIDDEN) : (row.Flags() & ~GRIDROW_MEANING_HIDDEN));
 }
 
 bool CMultilineListRows::Sort(int column, bool ascending) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_rows.size() < 3) return false;
-    const size_t first = IsHeading(*m_rows.front()) ? 1 : 0;
-    const GridRowLess less(column == 0, ascending);
-    // The rows' order, then the rows and their heights put in it.
+    const size_t first = m_rows.front().IsHeading() ? 1 : 0;
+    const int textColumn = column == 0 ? 0 : 1;
+    // The rows' order, then the rows moved into it.
     std::vector<uint32_t> order(m_rows.size() - first);
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(first + i);
-    std::stable_sort(order.begin(), order.end(),
-                     [this, &less](uint32_t a, uint32_t b) { return less(*m_rows[a], *m_rows[b]); });
-    std::vector<std::unique_ptr<GridRow>> rows;
+    std::stable_sort(order.begin(), order.end(), [this, textColumn, ascending](uint32_t a, uint32_t b) {
+        const int result = CompareTextNoCase(m_rows[a].Text(textColumn), m_rows[b].Text(textColumn));
+        return ascending ? result < 0 : result > 0;
+    });
+    std::vector<CCompactRow> rows;
     rows.reserve(m_rows.size());
-    std::vector<RowState> states;
-    states.reserve(m_states.size());
-    for (size_t i = 0; i < first; ++i) {
-        rows.push_back(std::move(m_rows[i]));
-        states.push_back(m_states[i]);
-    }
-    for (uint32_t from : order) {
-        rows.push_back(std::move(m_rows[from]));
-        states.push_back(m_states[from]);
-    }
+    for (size_t i = 0; i < first; ++i) rows.push_back(std::move(m_rows[i]));
+    for (uint32_t from : order) rows.push_back(std::move(m_rows[from]));
     m_rows.swap(rows);
-    m_states.swap(states);
     ++m_generation;
     return true;
 }
 
 void CMultilineListRows::ForgetHeight(int index) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (index >= 0 && index < static_cast<int>(m_states.size())) m_states[static_cast<size_t>(index)].height = 0;
+    if (const CCompactRow* row = RowLocked(index)) row->SetHeight(0);
 }
 
 void CMultilineListRows::ForgetHeights() const {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    for (RowState& state : m_states) state.height = 0;
+    for (const CCompactRow& row : m_rows) row.SetHeight(0);
 }
 
 bool CMultilineListRows::SortByHeadingClick(int column) {
@@ -229,24 +260,25 @@ bool CMultilineListRows::IsSortAscending() const {
     return m_sortAscending;
 }
 
-void CMultilineListRows::MarkRowLocked(GridRow& row, bool known, bool& changed) {
+void CMultilineListRows::MarkRowLocked(CCompactRow& row, bool known, bool& changed) {
+    const int flags = row.Flags();
     if (known) {
-        if (row.IsStatusA()) return;
+        if (flags & GRIDROW_KNOWN) return;
         m_modified = true;
-        if (row.statusCount == 0) ++m_known;
+        if (row.StatusCount() == 0) ++m_known;
         m_unknown = m_total - m_known;
-        row.statusCount = std::min(row.statusCount + 1, kMaxStatusCount);
-        row.SetStatusA();
+        row.SetStatusCount(std::min(row.StatusCount() + 1, kMaxStatusCount));
+        row.SetFlags((flags | GRIDROW_KNOWN) & ~GRIDROW_UNKNOWN);
     } else {
-        if (row.IsStatusB()) return;
+        if (flags & GRIDROW_UNKNOWN) return;
         m_modified = true;
-        if (row.statusCount > 0) --m_known;
+        if (row.StatusCount() > 0) --m_known;
         m_unknown = m_total - m_known;
-        row.statusCount = 0;
-        row.SetStatusB();
+        row.SetStatusCount(0);
+        row.SetFlags((flags | GRIDROW_UNKNOWN) & ~GRIDROW_KNOWN);
     }
-    if (m_mode == MULTILINE_MODE_LEARNING && !IsHeading(row)) row.imageIndex = StatusImageFor(row, m_mode);
-    row.statusChanged = 1;
+    if (m_mode == MULTILINE_MODE_LEARNING && !row.IsHeading()) row.SetImageIndex(StatusImageFor(row, m_mode));
+    row.SetStatusChanged(1);
     changed = true;
 }
 
@@ -259,15 +291,15 @@ CMultilineListRows::MarkResult CMultilineListRows::Mark(const std::vector<int>& 
         const bool valid = index >= 0 && index < static_cast<int>(m_rows.size());
         ReportAssertion(valid, kSourceFile, __LINE__);
         if (!valid) continue;
-        GridRow* row = RowLocked(index);
+        CCompactRow* row = RowLocked(index);
         ReportAssertion(row != nullptr, kSourceFile, __LINE__);
         if (!row) break;
         // The heading row is no word: a selection that takes it marks only
         // the words, so the counters never pass the number of words.
-        if (IsHeading(*row)) continue;
+        if (row->IsHeading()) continue;
         MarkRowLocked(*row, known, result.changed);
         // Its status image may have come or gone, and the text's room with it.
-        m_states[static_cast<size_t>(index)].height = 0;
+        row->SetHeight(0);
         result.lastIndex = index;
     }
     return result;
@@ -276,24 +308,27 @@ CMultilineListRows::MarkResult CMultilineListRows::Mark(const std::vector<int>& 
 CMultilineListRows::ClickResult CMultilineListRows::ClickAction(int index, int column, MarkResult* mark) {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_mode != MULTILINE_MODE_LEARNING) return CLICK_NOTHING;
-    GridRow* row = RowLocked(index);
-    if (!row || IsHeading(*row)) return CLICK_NOTHING;
-    if (column == 1 && row->IsMeaningHidden()) {
-        row->SetMeaningHidden(false);
+    CCompactRow* row = RowLocked(index);
+    if (!row || row->IsHeading()) return CLICK_NOTHING;
+    if (column == 1 && (row->Flags() & GRIDROW_MEANING_HIDDEN)) {
+        row->SetFlags(row->Flags() & ~GRIDROW_MEANING_HIDDEN);
         return CLICK_SHOWED_MEANING;
     }
-    const MarkResult result = Mark({index}, !row->IsStatusA());
+    const MarkResult result = Mark({index}, (row->Flags() & GRIDROW_KNOWN) == 0);
     if (mark) *mark = result;
     return CLICK_MARKED;
 }
 
 int CMultilineListRows::FindRowStartingWith(wchar_t character, int column) const {
     const wchar_t text[2] = {character, 0};
-    const GridRowPrefix matches(column == 0, text);
+    const int textColumn = column == 0 ? 0 : 1;
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (IsHeading(*m_rows[i])) continue;
-        if (matches(*m_rows[i])) return static_cast<int>(i);
+        const CCompactRow& row = m_rows[i];
+        if (row.IsHeading()) continue;
+        // Agreeing over the shorter of the two lengths.
+        const size_t length = std::min<size_t>(row.TextLength(textColumn), 1);
+        if (CompareTextNoCaseN(row.Text(textColumn), text, length) == 0) return static_cast<int>(i);
     }
     return -1;
 }
@@ -301,6 +336,11 @@ int CMultilineListRows::FindRowStartingWith(wchar_t character, int column) const
 int CMultilineListRows::StatusImageFor(const GridRow& row, int mode) {
     if (mode != MULTILINE_MODE_LEARNING || IsHeading(row)) return -1;
     return std::clamp(row.statusCount, 0, kStatusImageCount - 1);
+}
+
+int CMultilineListRows::StatusImageFor(const CCompactRow& row, int mode) {
+    if (mode != MULTILINE_MODE_LEARNING || row.IsHeading()) return -1;
+    return std::clamp(row.StatusCount(), 0, kStatusImageCount - 1);
 }
 
 int CMultilineListRows::ColumnWidth(int clientWidth, int scrollBarWidth, bool rowHasImage) {

@@ -6,11 +6,10 @@
 // rows' lock, and a row handed out by GetRow stays valid until it is
 // deleted or the content is reset.
 //
-// A list may hold hundreds of thousands of rows, and nearly every cell
-// shows the text it was loaded with: a cell's loaded text is kept apart
-// only once it differs from the shown one. GetRow hands out the row as
-// kept (its loaded texts may be empty); CopyRow and LoadedText give them,
-// and ChangeRow changes a row with both texts in place.
+// A list may hold hundreds of thousands of rows: each is kept as a
+// CCompactRow (its texts in one block, a loaded text only where it differs
+// from the shown one). GetRow and CopyRow give a whole GridRow; ReadRow
+// reads a row in place, and ChangeRow changes a row whole.
 //
 // Display modes: 0 the list editor (cells edited in place), 1 the learning
 // view (rows marked known or unknown and counted, meanings hidden), 2 plain
@@ -24,7 +23,10 @@
 #include <mutex>
 #include <vector>
 
+#include <optional>
+
 #include "DataBase/DataBaseRecords.h"
+#include "Quenzel/Model/CompactRow.h"
 #include "Quenzel/Model/ShellRecords.h"
 #include "compat/WinTypes.h"
 #include "utility/BasicString.h"
@@ -57,6 +59,8 @@ public:
     // Appends a copy of the row; in the learning mode its status image
     // follows its status count. The new row's index.
     int AddRow(const GridRow& row);
+    // The same with a row already kept compact.
+    int AddRow(CCompactRow&& row);
     // Appends the rows (taken, not copied) as AddRow does each; the index
     // of the first, or -1 when there were none.
     int AddRows(std::vector<GridRow>&& rows);
@@ -69,29 +73,49 @@ public:
     // Frees every row but the heading row, and the room they took.
     void ResetContent();
     bool DeleteRow(int index);
+    // Deletes the rows of the indexes (any order, repeats allowed) in one
+    // pass; the number deleted.
+    int DeleteRows(std::vector<int> indexes);
 
-    // The row as kept: ids, shown texts, flags and counts are the row's; a
-    // loaded text that equals the shown one is left empty.
-    const GridRow* GetRow(int index) const;
-    // A whole copy of the row, loaded texts too, taken under the lock;
-    // false when there is none.
+    // A whole copy of the row, loaded texts too; none when there is no row.
+    std::optional<GridRow> GetRow(int index) const;
+    // The same into row; false when there is none.
     bool CopyRow(int index, GridRow& row) const;
+    // The row's flags (GRIDROW_...), or -1 when there is no row.
+    int GetRowFlags(int index) const;
+    // Sets and then clears flags of the row; false when there is none.
+    bool SetRowFlags(int index, int set, int clear);
     // The loaded text of the row's word (column 0) or meaning (1); false
     // when there is no such row.
     bool LoadedText(int index, int column, CBasicString& text) const;
+    // Calls read with the row as kept, under the lock; false (and read not
+    // called) when there is none.
+    template <class Read>
+    bool ReadRow(int index, Read read) const {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        const CCompactRow* row = RowLocked(index);
+        if (!row) return false;
+        read(*row);
+        return true;
+    }
     // Calls change with the whole row (loaded texts too) under the lock and
     // keeps what it changed; false (and change not called) when there is
     // none. The row's height is kept: ForgetHeight after a change of texts.
     template <class Change> bool ChangeRow(int index, Change change) {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        GridRow* row = RowLocked(index);
+        CCompactRow* row = RowLocked(index);
         if (!row) return false;
-        RowState& state = m_states[static_cast<size_t>(index)];
-        Expand(*row, state.loadedAsShown);
-        change(*row);
-        state.loadedAsShown = Compact(*row);
+        GridRow whole;
+        row->Load(whole);
+        change(whole);
+        row->Store(whole);
         return true;
     }
+    // The row was stored: its word and meaning cells take the ids (ids of
+    // 0 stay as they were), its link the link id, its loaded texts become
+    // its shown ones and its status counts as saved. False when there is
+    // no row.
+    bool SetStored(int index, ULONGLONG wordId, ULONGLONG meaningId, LONGLONG linkId);
     int GetRowCount() const;
     bool HasHeadingRow() const;
     // Changes whenever rows are reset, deleted or reordered (not when rows
@@ -100,15 +124,15 @@ public:
 
     // The item height each row was measured at, kept with the row through
     // sorts and deletions so that a layout measures only rows not measured
-    // yet. measure(row) gives the height of a row without one; 0 when
-    // there is no such row. A mark forgets the marked rows' heights.
+    // yet. measure(row) gives the height of a row (a CCompactRow) without
+    // one; 0 when there is no such row. A mark forgets the marked rows'
+    // heights.
     template <class Measure> int Height(int index, Measure measure) const {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
-        const GridRow* row = RowLocked(index);
+        const CCompactRow* row = RowLocked(index);
         if (!row) return 0;
-        uint8_t& height = m_states[static_cast<size_t>(index)].height;
-        if (height == 0) height = static_cast<uint8_t>(std::clamp(measure(*row), 1, kMaxItemHeight));
-        return height;
+        if (row->Height() == 0) row->SetHeight(std::clamp(measure(*row), 1, kMaxItemHeight));
+        return row->Height();
     }
     // After a change of the row's texts, or of every row's (fonts, width).
     void ForgetHeight(int index);
@@ -152,6 +176,7 @@ public:
     // learning mode and on the heading row, else the count held within the
     // images.
     static int StatusImageFor(const GridRow& row, int mode);
+    static int StatusImageFor(const CCompactRow& row, int mode);
 
     // The width of one text column of an item.
     static int ColumnWidth(int clientWidth, int scrollBarWidth, bool rowHasImage);
@@ -192,25 +217,14 @@ public:
                                const std::vector<GridRow>& rows, const wchar_t* date, int& added);
 
 private:
-    // What is kept beside each row, in the rows' order.
-    struct RowState {
-        uint8_t height = 0;         // 0 until measured
-        uint8_t loadedAsShown = 0;  // kWordAsShown, kMeaningAsShown: the cell's loaded text is its shown one
-    };
-    static constexpr uint8_t kWordAsShown = 1;
-    static constexpr uint8_t kMeaningAsShown = 2;
-    // Drops the loaded texts that equal the shown ones; the cells it dropped.
-    static uint8_t Compact(GridRow& row);
-    // Gives the dropped loaded texts back.
-    static void Expand(GridRow& row, uint8_t loadedAsShown);
-    // Appends a compacted row; its index.
-    int AppendLocked(std::unique_ptr<GridRow> row, uint8_t loadedAsShown);
-    void MarkRowLocked(GridRow& row, bool known, bool& changed);
-    GridRow* RowLocked(int index) const;
+    // Appends a row; its index.
+    int AppendLocked(CCompactRow row);
+    void MarkRowLocked(CCompactRow& row, bool known, bool& changed);
+    CCompactRow* RowLocked(int index);
+    const CCompactRow* RowLocked(int index) const;
 
     mutable std::recursive_mutex m_lock;
-    std::vector<std::unique_ptr<GridRow>> m_rows;
-    mutable std::vector<RowState> m_states;  // one a row
+    std::vector<CCompactRow> m_rows;
     int m_mode = MULTILINE_MODE_EDITOR;
     int m_sortedColumn = -1;
     bool m_sortAscending = true;

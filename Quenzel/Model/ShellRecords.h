@@ -12,12 +12,13 @@
 
 // GridRow flags.
 enum : int {
-    GRIDROW_KNOWN = 0x2,          // marked known
-    GRIDROW_UNKNOWN = 0x4,        // marked unknown
+    GRIDROW_KNOWN = 0x2,   // marked known
+    GRIDROW_UNKNOWN = 0x4, // marked unknown
     GRIDROW_MEANING_HIDDEN = 0x8,
     GRIDROW_SWAPPED = 0x10,       // the word belongs to the second language
     GRIDROW_RIGHT_TO_LEFT = 0x20, // language rows
-    GRIDROW_HEADING = 0x40
+    GRIDROW_HEADING = 0x40,
+    GRIDROW_NOT_STORED = 0x80 // the list editor's save left the row out (a side missing)
 };
 
 struct GridRow {

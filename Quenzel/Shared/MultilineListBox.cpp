@@ -65,6 +65,7 @@ constexpr int kMaxPairLists = 99;
 const QColor kSelectedBackground(0, 255, 255);
 const QColor kEvenBackground(237, 246, 193);
 const QColor kSeparator(216, 216, 216);
+const QColor kNotStoredBackground(255, 208, 208); // a row the list editor's save left out
 
 QColor ToQColor(COLORREF color) { return QColor(GetRValue(color), GetGValue(color), GetBValue(color)); }
 
@@ -99,6 +100,9 @@ CMultilineListBox::CMultilineListBox(const QuenzelServices& services, QWidget* o
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(false);
     m_normalFont = m_leftFont = m_rightFont = font();
+    m_headingMeasure.SetFont(m_normalFont);
+    m_wordMeasure.SetFont(m_leftFont);
+    m_meaningMeasure.SetFont(m_rightFont);
 }
 
 CMultilineListBox::~CMultilineListBox() {
@@ -144,6 +148,9 @@ void CMultilineListBox::LoadImages() {
         options->GetRightFont(font);
         m_rightFont = KVXFontFromLogFont(font);
     }
+    m_headingMeasure.SetFont(m_normalFont);
+    m_wordMeasure.SetFont(m_leftFont);
+    m_meaningMeasure.SetFont(m_rightFont);
     RecalcHeights();
 }
 
@@ -157,8 +164,8 @@ void CMultilineListBox::AddRow(const GridRow& row) {
                 std::vector<int> selected;
                 GetSelectedRows(selected);
                 const int last = m_rows.GetRowCount() - 1;
-                const GridRow* added = m_rows.GetRow(last);
-                if (selected.empty() && added && !(added->flags & GRIDROW_HEADING)) SetCurrentCell(last, m_currentColumn);
+                const int flags = m_rows.GetRowFlags(last);
+                if (selected.empty() && flags >= 0 && !(flags & GRIDROW_HEADING)) SetCurrentCell(last, m_currentColumn);
             },
             Qt::QueuedConnection);
         return;
@@ -263,6 +270,13 @@ void CMultilineListBox::RecalcHeights() {
     Relayout();
 }
 
+void CMultilineListBox::RowsChanged() {
+    // A reset of the rows frees the view's room for rows that are gone.
+    const bool reset = m_rows.GetRowCount() < m_model->rowCount();
+    Relayout();
+    if (reset) ReleaseLayout();
+}
+
 void CMultilineListBox::Relayout() {
     m_model->Sync();
     doItemsLayout();
@@ -305,16 +319,18 @@ int CMultilineListBox::MeasureItem(int index) const {
     }
     // Each row is measured once (until its texts, the fonts or the width
     // change) and read in place: every layout asks for every row.
-    const int height = m_rows.Height(index, [&](const GridRow& row) {
-        const bool hasImage = !m_statusImages.empty() && row.imageIndex >= 0;
+    const int height = m_rows.Height(index, [&](const CCompactRow& row) {
+        const bool hasImage = !m_statusImages.empty() && row.ImageIndex() >= 0;
         const int columnWidth = CMultilineListRows::ColumnWidth(width, 0, hasImage);
-        const bool heading = (row.flags & GRIDROW_HEADING) != 0;
+        const bool heading = row.IsHeading();
         int wordHeight = 0;
-        if (!heading && m_languageId == kPictureLanguageId && static_cast<int64_t>(row.word.m_value) > 0)
+        if (!heading && m_languageId == kPictureLanguageId && static_cast<int64_t>(row.WordId()) > 0)
             wordHeight = CMultilineListRows::kPictureHeight;
         else
-            wordHeight = TextHeight(heading ? m_normalFont : m_leftFont, columnWidth, row.word.m_text);
-        const int meaningHeight = TextHeight(heading ? m_normalFont : m_rightFont, columnWidth, row.meaning.m_text);
+            wordHeight =
+                (heading ? m_headingMeasure : m_wordMeasure).Height(row.Text(0), row.TextLength(0), columnWidth);
+        const int meaningHeight =
+            (heading ? m_headingMeasure : m_meaningMeasure).Height(row.Text(1), row.TextLength(1), columnWidth);
         return CMultilineListRows::ItemHeight(wordHeight, meaningHeight);
     });
     return height > 0 ? height : CMultilineListRows::kMinItemHeight;
@@ -369,6 +385,7 @@ void CMultilineListBox::DrawItem(QPainter& painter, const QRect& rect, int index
         style()->drawControl(QStyle::CE_PushButtonBevel, &button, &painter, this);
         background = ToQColor(GetSysColor(COLOR_BTNFACE));
     } else {
+        if (row.flags & GRIDROW_NOT_STORED) background = kNotStoredBackground;
         if (selected) background = kSelectedBackground;
         painter.fillRect(rect, background);
     }
@@ -525,8 +542,8 @@ void CMultilineListBox::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const int row = index.row();
-    const GridRow* target = m_rows.GetRow(row);
-    const bool heading = target && (target->flags & GRIDROW_HEADING);
+    const int flags = m_rows.GetRowFlags(row);
+    const bool heading = flags >= 0 && (flags & GRIDROW_HEADING);
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::RightButton) {
         if (heading) return;
@@ -625,13 +642,14 @@ bool CMultilineListBox::event(QEvent* event) {
 }
 
 void CMultilineListBox::resizeEvent(QResizeEvent* event) {
-    TakeFocusFromEditor();
+    // The edit ends: its cell moves with the new width.
+    EndEdit();
     CKVXWnd<QListView>::resizeEvent(event);
     doItemsLayout();
 }
 
 void CMultilineListBox::scrollContentsBy(int dx, int dy) {
-    TakeFocusFromEditor();
+    EndEdit();
     CKVXWnd<QListView>::scrollContentsBy(dx, dy);
     // The scroll moved the heading row's pixels with the rows: drawn again.
     if (dy != 0 && m_rows.HasHeadingRow()) viewport()->update();
@@ -639,15 +657,57 @@ void CMultilineListBox::scrollContentsBy(int dx, int dy) {
 
 // In-place edit.
 
-void CMultilineListBox::TakeFocusFromEditor() {
-    if (m_editor && m_editor->hasFocus()) setFocus(Qt::OtherFocusReason);
+void CMultilineListBox::EndEdit() {
+    if (!m_editor) return;
+    CBasicListCtrlEdit* editor = m_editor;
+    setFocus(Qt::OtherFocusReason);
+    // Without the window's focus the editor keeps its own: ended here.
+    if (m_editor == editor) editor->clearFocus();
+    if (m_editor == editor) {
+        m_editor = nullptr;
+        const CBasicString text = editor->GetText();
+        disconnect(editor, nullptr, this, nullptr);
+        editor->hide();
+        editor->deleteLater();
+        OnEndEdit(editor->GetCurrentItem(), editor->GetColumn(), text.GetString());
+    }
+}
+
+void CMultilineListBox::SetPlaceholderTexts(const CBasicString& word, const CBasicString& meaning) {
+    m_placeholders[0] = word;
+    m_placeholders[1] = meaning;
+}
+
+bool CMultilineListBox::focusNextPrevChild(bool next) {
+    if (!m_editor || !m_editor->hasFocus()) return CKVXWnd<QListView>::focusNextPrevChild(next);
+    const int row = m_editor->GetCurrentItem();
+    const int column = m_editor->GetColumn();
+    int toRow = row, toColumn = next ? column + 1 : column - 1;
+    if (toColumn > 1) {
+        toRow = row + 1;
+        toColumn = 0;
+    } else if (toColumn < 0) {
+        toRow = row - 1;
+        toColumn = 1;
+    }
+    const int flags = m_rows.GetRowFlags(toRow);
+    if (flags < 0 || (flags & GRIDROW_HEADING)) {
+        // Past the list's rows: the edit ends and the focus moves on.
+        EndEdit();
+        return CKVXWnd<QListView>::focusNextPrevChild(next);
+    }
+    EndEdit();
+    SetCurrentCell(toRow, toColumn);
+    scrollTo(m_model->index(toRow));
+    StartEdit(toRow, toColumn);
+    return true;
 }
 
 BOOL CMultilineListBox::StartEdit(int row, int column) {
     if (m_rows.GetMode() == MULTILINE_MODE_DICTIONARY || column < 0 || column > 1) return FALSE;
     GridRow copy;
     if (!m_rows.CopyRow(row, copy) || (copy.flags & GRIDROW_HEADING)) return FALSE;
-    if (m_editor) setFocus(Qt::OtherFocusReason);
+    EndEdit();
     const QRect item = visualRect(m_model->index(row));
     const int middle = item.left() + item.width() / 2;
     const bool hasImage = copy.imageIndex >= 0 && !m_statusImages.empty();
@@ -684,13 +744,30 @@ BOOL CMultilineListBox::StartEdit(int row, int column) {
     return TRUE;
 }
 
-void CMultilineListBox::OnEndEdit(int row, int column, const wchar_t* text) {
+CBasicString CMultilineListBox::WithoutPlaceholder(int column, const CBasicString& before, const wchar_t* text) const {
+    CBasicString kept = text;
+    const CBasicString& placeholder = m_placeholders[column == 0 ? 0 : 1];
+    if (placeholder.IsEmpty() || before.Compare(placeholder.GetString()) != 0) return kept;
+    // Typed before or after the placeholder (a click put the caret there):
+    // the placeholder goes, what was typed stays.
+    const int length = placeholder.GetLength();
+    if (kept.GetLength() > length && wcsncmp(kept.GetString(), placeholder.GetString(), length) == 0)
+        kept = kept.MidToEnd(length);
+    else if (kept.GetLength() > length && kept.Right(length).Compare(placeholder.GetString()) == 0)
+        kept = kept.Left(kept.GetLength() - length);
+    return kept;
+}
+
+void CMultilineListBox::OnEndEdit(int row, int column, const wchar_t* edited) {
     viewport()->update();
-    if (!text) return;
+    if (!edited) return;
     bool stored = false;
     int changed = 0;
+    CBasicString kept;
     const bool found = m_rows.ChangeRow(row, [&](GridRow& target) {
         CGridListCtrl_Data& cell = column == 0 ? target.word : target.meaning;
+        kept = WithoutPlaceholder(column, cell.m_text, edited);
+        const wchar_t* text = kept.GetString();
         stored = cell.m_value != 0;
         if (!stored) {
             // A row not stored yet takes the text as loaded too; a new text
@@ -704,8 +781,12 @@ void CMultilineListBox::OnEndEdit(int row, int column, const wchar_t* text) {
         changed = cell.m_text.Compare(cell.m_secondText.GetString());
     });
     if (!found) return;
+    // The rows are laid out again only when the row's height changed: a
+    // layout asks every row of a long list.
+    const int height = MeasureItem(row);
     m_rows.ForgetHeight(row);
-    Relayout();
+    if (MeasureItem(row) != height) Relayout();
+    else viewport()->update();
     if (!stored) {
         if (changed) {
             m_rows.SetModified(true);

@@ -27,12 +27,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Pendrel/Controls/BasicListCtrlEdit.h"
 #include "Pendrel/Platform/KVXWnd.h"
 #include "Quenzel/App/QuenzelServices.h"
 #include "Quenzel/Model/MultilineListRows.h"
+#include "Quenzel/Shared/MultilineTextMeasure.h"
 #include "compat/WinUser.h"
 #include "utility/BasicString.h"
 
@@ -97,9 +99,8 @@ public:
     void AddHeadingRow(const wchar_t* first, const wchar_t* second);
     void SetFirstRowTexts(const wchar_t* first, const wchar_t* second);
     void ResetContent();
-    // The row as kept (CMultilineListRows::GetRow): its loaded texts may be
-    // empty; GetRows().CopyRow gives the whole row.
-    const GridRow* GetRow(int index) const { return m_rows.GetRow(index); }
+    // A whole copy of the row; none when there is no such row.
+    std::optional<GridRow> GetRow(int index) const { return m_rows.GetRow(index); }
     int GetRowCount() const { return m_rows.GetRowCount(); }
     void DeleteRow(int index);
     void GetSelectedRows(std::vector<int>& rows) const;
@@ -112,7 +113,12 @@ public:
     // measured are measured anew.
     void RecalcHeights();
     void SortRows(int wordColumn, BOOL ascending);
+    // The rows, which an owner may change itself (on a worker too); it then
+    // calls RowsChanged on the user-interface thread.
     CMultilineListRows& GetRows() { return m_rows; }
+    // Brings the view up to rows changed through GetRows: rows appended or
+    // changed in place, or the rows reset. User-interface thread only.
+    void RowsChanged();
 
     // Counters of the learning view.
     void SetCounters(int64_t total, int64_t known, int64_t unknown) { m_rows.SetCounters(total, known, unknown); }
@@ -133,6 +139,12 @@ public:
     // heading row); the editor while one is open.
     BOOL StartEdit(int row, int column);
     CBasicListCtrlEdit* GetEditor() const { return m_editor.data(); }
+    // Ends an open in-place edit, keeping its text.
+    void EndEdit();
+    // The texts a new row shows until the user types its word and meaning
+    // (the list editor's): an edit of such a cell never keeps them, not even
+    // around what was typed.
+    void SetPlaceholderTexts(const CBasicString& word, const CBasicString& meaning);
 
     // The context menu of the current cell, and its commands.
     void BuildContextMenu(QMenu& menu);
@@ -167,6 +179,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent* event) override;
+    // Tab and Shift+Tab in an in-place edit move the edit to the row's other
+    // cell, then on to the next (or previous) row; past the last (or first)
+    // row the focus leaves the list.
+    bool focusNextPrevChild(bool next) override;
 
     // Asks the name of a new vocabulary list; false when cancelled.
     virtual bool AskNewListName(CBasicString& name);
@@ -180,7 +196,8 @@ private:
     void RunClickAction(int row, int column);
     void AfterMark(const CMultilineListRows::MarkResult& result, bool manyRows);
     void OnEndEdit(int row, int column, const wchar_t* text);
-    void TakeFocusFromEditor();
+    // The text an edit of a cell that showed its placeholder keeps.
+    CBasicString WithoutPlaceholder(int column, const CBasicString& before, const wchar_t* text) const;
     // Frees the view's layout of rows that are gone.
     void ReleaseLayout();
     // Lays the rows out with the heights known, measuring the rest.
@@ -212,12 +229,17 @@ private:
     QFont m_normalFont;
     QFont m_leftFont;
     QFont m_rightFont;
+    // The heights of the heading's, the words' and the meanings' texts.
+    CMultilineTextMeasure m_headingMeasure;
+    CMultilineTextMeasure m_wordMeasure;
+    CMultilineTextMeasure m_meaningMeasure;
     std::vector<QImage> m_statusImages;
     std::vector<QImage> m_sortArrows;
     int m_currentRow = -1;
     int m_currentColumn = 0;
     QPointer<CBasicListCtrlEdit> m_editor;  // cleared when the editor goes
     std::unique_ptr<CPronunciationDlg> m_pronunciation;
+    CBasicString m_placeholders[2];
     int m_editFlag = 1;
     mutable std::map<int64_t, QImage> m_pictures;
     mutable QPalette m_headingPalette;

@@ -20,8 +20,8 @@ QVariant CMultilineListModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags CMultilineListModel::flags(const QModelIndex& index) const {
-    const GridRow* row = index.isValid() ? m_rows.GetRow(index.row()) : nullptr;
-    if (row && (row->flags & GRIDROW_HEADING)) return Qt::ItemIsEnabled;
+    const int rowFlags = index.isValid() ? m_rows.GetRowFlags(index.row()) : -1;
+    if (rowFlags > 0 && (rowFlags & GRIDROW_HEADING)) return Qt::ItemIsEnabled;
     return QAbstractListModel::flags(index);
 }
 

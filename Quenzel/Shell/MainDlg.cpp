@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QShortcut>
 
 #include <iterator>
 
@@ -24,7 +23,6 @@
 #include "Quenzel/Shared/LanguageComboBox.h"
 #include "Quenzel/Shell/AboutDlg.h"
 #include "Quenzel/Shell/OptionsDialog.h"
-#include "Quenzel/Shell/OptionsPage.h"
 #include "Quenzel/App/FlagCache.h"
 #include "Quenzel/App/Options.h"
 #include "Quenzel/App/QuenzelApp.h"
@@ -83,10 +81,6 @@ CMainDlg::CMainDlg(const QuenzelServices& services, QWidget* parent)
     m_first->hide();
     m_second->hide();
     m_tab->hide();
-    // F1 in any window of the program opens the help.
-    auto* help = new QShortcut(QKeySequence::HelpContents, this);
-    help->setContext(Qt::ApplicationShortcut);
-    connect(help, &QShortcut::activated, this, [this] { OnCommand(ID_HELP); });
 }
 
 CMainDlg::~CMainDlg() = default;
@@ -135,8 +129,8 @@ BOOL CMainDlg::OnInitDialog() {
         }
     }
 
-    AttachWinButton(this, IDC_OPTIONS, kOptionsIcon, kOptionsIcon, kOptionsIconSize);
-    if (CWinButton* close = AttachWinButton(this, IDOK, 0, 0, 0)) close->SetPNG(kClosePng);
+    KVXAttachWinButton(this, IDC_OPTIONS, kOptionsIcon, kOptionsIcon, kOptionsIconSize);
+    if (CWinButton* close = KVXAttachWinButton(this, IDOK, 0, 0, 0)) close->SetPNG(kClosePng);
 
     SubclassDlgItem(IDC_TAB, m_tab);
     m_tab->show();

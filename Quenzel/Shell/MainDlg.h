@@ -36,7 +36,8 @@ constexpr UINT ID_HELP = 0xE146;
 
 // The desktop's window manager owns the window menu, so the About and Help
 // items sit in the context menu of the header strip (the band above the
-// header line); F1 anywhere in the program opens the help.
+// header line); F1 in every window of the program opens the help
+// (CKVXHelpKey, set up by the application object).
 class CMainDlg : public CPageHost {
     Q_OBJECT
 

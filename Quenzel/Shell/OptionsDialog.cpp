@@ -45,7 +45,7 @@ COptionsDialog::~COptionsDialog() {
 
 BOOL COptionsDialog::OnInitDialog() {
     const BOOL result = CKVXDialog::OnInitDialog();
-    for (const ButtonIcons& button : kButtons) AttachWinButton(this, button.id, button.icon, button.hot, 24);
+    for (const ButtonIcons& button : kButtons) KVXAttachWinButton(this, button.id, button.icon, button.hot, 24);
     if (GetDlgItem(IDC_OPTIONS_TAB) != m_tab) {
         SubclassDlgItem(IDC_OPTIONS_TAB, m_tab);
         m_tab->show();

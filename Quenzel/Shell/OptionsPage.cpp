@@ -2,7 +2,6 @@
 
 #include <QPalette>
 
-#include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Platform/KVXSysColors.h"
 #include "Quenzel/App/QuenzelApp.h"
 
@@ -25,16 +24,4 @@ LRESULT COptionsPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return CKVXDialog::WindowProc(message, wParam, lParam);
-}
-
-CWinButton* AttachWinButton(CKVXDialog* dialog, UINT id, UINT icon, UINT hotIcon, int size) {
-    QWidget* item = dialog ? dialog->GetDlgItem(id) : nullptr;
-    if (!item) return nullptr;
-    if (auto* existing = qobject_cast<CWinButton*>(item)) return existing;
-    const CBasicString text = dialog->GetDlgItemText(id);
-    auto* button = new CWinButton(WinButtonPush, dialog);
-    dialog->SubclassDlgItem(id, button);
-    button->SetButtonText(text.GetString());
-    button->SetIcon(icon, hotIcon, size);
-    return button;
 }

@@ -8,7 +8,6 @@
 #include "Quenzel/App/QuenzelServices.h"
 
 class COptionsDialog;
-class CWinButton;
 
 constexpr UINT WM_QUENZEL_PAGE_MODIFIED = WM_USER + 204;
 // Control id of the template labels that nothing refers to.
@@ -32,8 +31,3 @@ protected:
     COptionsDialog* m_options;
     int m_modified = 0;
 };
-
-// Puts an owner-drawn button with the icon (hotIcon when hot) at size
-// pixels in the place of the dialog's button id, keeping its text; the
-// button, or null when the dialog has no such control.
-CWinButton* AttachWinButton(CKVXDialog* dialog, UINT id, UINT icon, UINT hotIcon, int size);

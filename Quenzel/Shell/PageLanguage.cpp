@@ -49,7 +49,7 @@ CPageLanguage::CPageLanguage(const QuenzelServices& services, COptionsDialog* op
 
 BOOL CPageLanguage::OnInitDialog() {
     const BOOL result = COptionsPage::OnInitDialog();
-    for (const ButtonIcons& button : kButtons) AttachWinButton(this, button.id, button.icon, button.hot, 16);
+    for (const ButtonIcons& button : kButtons) KVXAttachWinButton(this, button.id, button.icon, button.hot, 16);
     if (m_services.database)
         m_model.Load(m_services.database->GetLanguages(0),
                      m_services.flags ? m_services.flags->GetImages() : std::map<int, QImage>());

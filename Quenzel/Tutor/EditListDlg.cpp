@@ -1,9 +1,7 @@
 #include "Quenzel/Tutor/EditListDlg.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -107,9 +105,10 @@ CEditListDlg::CEditListDlg(const QuenzelServices& services, CTutorDlg* tutor, CP
       m_services(services),
       m_tutor(tutor),
       m_mainDlg(mainDlg),
+      m_listBox(new CMultilineListBox(services, this, this)),
+      m_model(services.database, m_listBox->GetRows()),
       m_words(new CLanguageComboBox(this)),
       m_meanings(new CLanguageComboBox(this)),
-      m_listBox(new CMultilineListBox(services, this, this)),
       m_add(new CWinButton(WinButtonPush, this)),
       m_remove(new CWinButton(WinButtonPush, this)),
       m_save(new CWinButton(WinButtonPush, this)),
@@ -118,6 +117,7 @@ CEditListDlg::CEditListDlg(const QuenzelServices& services, CTutorDlg* tutor, CP
                                                            m_close})
         widget->hide();
     m_listBox->SetMode(MULTILINE_MODE_EDITOR);
+    m_listBox->SetPlaceholderTexts(CListEditModel::PlaceholderText(0), CListEditModel::PlaceholderText(1));
 }
 
 CEditListDlg::~CEditListDlg() { WaitForJob(); }
@@ -168,6 +168,7 @@ BOOL CEditListDlg::OnInitDialog() {
     m_services.SetWindowIcon(this);
     MakeControls();
     m_model.SetDataBase(m_services.database);
+    m_listBox->ResetContent();
     m_model.Reset(m_mode, m_editedList);
     m_model.SetImportFile(m_importPath, m_kind);
     m_closeAfterSave = false;
@@ -277,29 +278,12 @@ void CEditListDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
 void CEditListDlg::ShowRows() {
     const CBasicString first = m_words->GetItemText(m_words->currentIndex());
     const CBasicString second = m_meanings->GetItemText(m_meanings->currentIndex());
-    m_listBox->ResetContent();
     if (m_listBox->GetRowCount() == 0) m_listBox->AddHeadingRow(first.GetString(), second.GetString());
     else m_listBox->SetFirstRowTexts(first.GetString(), second.GetString());
-    // The list box keeps the rows while they are shown; the model gets a
-    // copy back only for what it does with them (TakeRows).
-    m_listBox->AddRows(std::move(m_model.Rows()));
-    std::vector<GridRow>().swap(m_model.Rows());
-    // Every row is new to the list box: each is measured at its first layout.
-    m_listBox->SetModified(m_model.IsModified() ? TRUE : FALSE);
+    m_listBox->RowsChanged();
 }
 
-int CEditListDlg::ShownRowCount() const { return std::max(0, m_listBox->GetRowCount() - 1); }
-
-void CEditListDlg::TakeRows() {
-    std::vector<GridRow>& rows = m_model.Rows();
-    rows.clear();
-    rows.reserve(static_cast<size_t>(ShownRowCount()));
-    for (int index = 1; index < m_listBox->GetRowCount(); ++index) {
-        GridRow row;
-        if (m_listBox->GetRows().CopyRow(index, row)) rows.push_back(row);
-    }
-    if (m_listBox->IsModified()) m_model.SetModified(true);
-}
+int CEditListDlg::ShownRowCount() const { return m_model.GetRowCount(); }
 
 void CEditListDlg::UpdateButtons() {
     const bool hasRows = ShownRowCount() > 0;
@@ -332,24 +316,28 @@ void CEditListDlg::OnCommand(UINT id) {
 
 void CEditListDlg::OnAdd() {
     if (GetJob() != EDIT_JOB_NONE) return;
-    TakeRows();
-    const int row = static_cast<int>(m_model.AddRow()) + 1;
+    m_listBox->EndEdit();
+    const int row = m_model.AddRow() + 1; // below the heading row
     ShowRows();
     m_listBox->SetCurrentCell(row, 0);
     m_listBox->scrollTo(m_listBox->model()->index(row, 0));
     UpdateButtons();
     m_save->setEnabled(true);
+    // The new row's word is edited at once: what the user types next
+    // replaces its placeholder text.
+    m_listBox->setFocus(Qt::OtherFocusReason);
+    m_listBox->StartEdit(row, 0);
 }
 
 void CEditListDlg::OnRemove() {
     if (GetJob() != EDIT_JOB_NONE) return;
+    m_listBox->EndEdit();
     std::vector<int> selected;
     m_listBox->GetSelectedRows(selected);
-    std::vector<size_t> rows;
+    std::vector<int> rows;
     for (int row : selected)
-        if (row > 0) rows.push_back(static_cast<size_t>(row - 1));  // below the heading row
+        if (row > 0) rows.push_back(row - 1); // below the heading row
     if (rows.empty()) return;
-    TakeRows();
     m_model.RemoveRows(rows);
     ShowRows();
     UpdateButtons();
@@ -364,8 +352,11 @@ void CEditListDlg::OnNameTyped() {
 
 void CEditListDlg::OnNameChosen(int index) {
     if (index < 0) return;
-    TakeRows();
-    m_model.ChooseList(static_cast<size_t>(index));
+    // An import keeps its pair when the chosen list is of another.
+    if (!m_model.ChooseList(static_cast<size_t>(index))) {
+        UpdateButtons();
+        return;
+    }
     const VocabularyListRecord& list = m_model.GetList();
     for (auto [box, id] : {std::pair{m_words, list.fromLanguage}, std::pair{m_meanings, list.toLanguage}})
         box->setCurrentIndex(std::max(0, IndexOfData(box, id)));
@@ -378,7 +369,6 @@ void CEditListDlg::OnNameChosen(int index) {
 void CEditListDlg::OnLanguageChosen() {
     const int words = m_words->GetItemData(m_words->currentIndex());
     const int meanings = m_meanings->GetItemData(m_meanings->currentIndex());
-    TakeRows();
     m_model.SetLanguages(words, meanings);
     const VocabularyListRecord& list = m_model.GetList();
     if (words == list.toLanguage || meanings == list.fromLanguage) {
@@ -391,6 +381,8 @@ void CEditListDlg::OnLanguageChosen() {
 
 void CEditListDlg::OnSave() {
     if (GetJob() != EDIT_JOB_NONE) return;
+    // An edit still open goes into its row first.
+    m_listBox->EndEdit();
     QComboBox* name = GetNameBox();
     CBasicString text = name ? FromQ(name->currentText()) : CBasicString();
     text.TrimLeft();
@@ -418,7 +410,6 @@ void CEditListDlg::OnSave() {
 void CEditListDlg::StartSave(const CBasicString& name) {
     const int words = m_words->GetItemData(m_words->currentIndex());
     const int meanings = m_meanings->GetItemData(m_meanings->currentIndex());
-    TakeRows();
     m_model.SetLanguages(words, meanings);
     m_model.SetName(name);
     StartJob(EDIT_JOB_SAVE);
@@ -432,8 +423,7 @@ void CEditListDlg::OnClose() {
         if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
         return;
     }
-    // Whether there is anything to save; a save takes the rows itself.
-    if (m_listBox->IsModified()) m_model.SetModified(true);
+    m_listBox->EndEdit();
     if (!m_model.HasChanges()) {
         DestroyWindow();
         return;
@@ -460,12 +450,8 @@ void CEditListDlg::OnProgramEnd() {
         m_closeAfterSave = true;
         return;
     }
-    // A cell still being edited keeps its text, as Enter keeps it.
-    if (CBasicListCtrlEdit* edit = m_listBox->GetEditor()) {
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(edit, &enter);
-    }
-    if (m_listBox->IsModified()) m_model.SetModified(true);
+    // A cell still being edited keeps its text.
+    m_listBox->EndEdit();
     const CBasicString name = m_endSaveDone || !m_model.HasChanges() ? CBasicString() : NameAtProgramEnd();
     if (name.IsEmpty()) {
         DestroyWindow();
@@ -487,15 +473,16 @@ CBasicString CEditListDlg::NameAtProgramEnd() {
     // Save takes no empty name: a stored list keeps its own; new rows that
     // Save would store take a name of the moment.
     if (m_mode == LIST_EDIT_EDIT) return m_model.GetList().name;
-    TakeRows();
     const auto blank = [](CBasicString text) {
         text.TrimLeft();
         text.TrimRight();
         return text.IsEmpty();
     };
-    const bool rowsToStore = std::any_of(m_model.Rows().begin(), m_model.Rows().end(), [&](const GridRow& row) {
-        return !CListEditModel::IsPlaceholder(row) && !blank(row.word.m_text) && !blank(row.meaning.m_text);
-    });
+    bool rowsToStore = false;
+    GridRow row;
+    for (int i = 0; i < m_model.GetRowCount() && !rowsToStore; ++i)
+        rowsToStore = m_model.CopyRow(i, row) && !CListEditModel::IsPlaceholder(row) && !blank(row.word.m_text) &&
+                      !blank(row.meaning.m_text);
     if (!rowsToStore) return CBasicString();
     CBasicString moment;
     moment.Format(L"%s %s", QuenzelString(kUnnamedList).GetString(),
@@ -521,20 +508,23 @@ DWORD CEditListDlg::RunInstance() {
     const ListFileProgress progress = MakeJobProgress();
     switch (m_job.load()) {
     case EDIT_JOB_IMPORT: {
-        const size_t before = m_model.Rows().size();
+        const int before = m_model.GetRowCount();
         if (!m_model.Import(progress, ImportVocabularyList)) {
             const bool cancelled = !progress.IsRunning();
             end->flags = cancelled ? MB_ICONINFORMATION : MB_ICONERROR;
             end->text.Format(QuenzelString(cancelled ? 31265 : 31030).GetString(), m_importPath.GetString());
-            if (const int line = m_model.GetImportLongLine())
-                end->text.Format(QuenzelString(31890).GetString(), line, m_importPath.GetString(),
+            const ListFileProblem& problem = m_model.GetImportProblem();
+            if (problem.kind == ListFileProblem::kLongLine)
+                end->text.Format(QuenzelString(31890).GetString(), problem.line, m_importPath.GetString(),
                                  static_cast<int>(kMaxImportLineBytes));
+            else if (problem.kind == ListFileProblem::kOpenQuote)
+                end->text.Format(QuenzelString(31891).GetString(), problem.line, m_importPath.GetString());
         } else if (m_model.GetImportedCount() == 0) {
             // An empty or unreadable file: said so, and no empty list to save.
             end->flags = MB_ICONERROR;
             end->text.Format(QuenzelString(kNothingToImport).GetString(), m_importPath.GetString());
         }
-        ReportAssertion(m_model.Rows().size() >= before, kSourceFile, 1720);
+        ReportAssertion(m_model.GetRowCount() >= before, kSourceFile, 1720);
         break;
     }
     case EDIT_JOB_LOAD: m_model.Load(progress); break;
@@ -550,11 +540,13 @@ ListFileProgress CEditListDlg::MakeJobProgress() {
     ListFileProgress progress;
     CProgressDlg* dialog = m_services.progress;
     progress.isRunning = [dialog] { return !dialog || dialog->IsRunning(); };
-    progress.report = [dialog](int rows) {
+    progress.report = [dialog](int rows, int total) {
         if (!dialog) return;
         ProgressInfo info;
         info.kind = 2;
-        info.current2 = info.total2 = rows;
+        info.current2 = rows;
+        // A job that does not know its rows ahead (a file) counts what it read.
+        info.total2 = total > 0 ? total : rows;
         dialog->SetProgress(&info);
     };
     return progress;
@@ -607,10 +599,17 @@ void CEditListDlg::FinishJob(const WorkerResult* end) {
         }
     }
     ShowRows();
+#ifdef __GLIBC__
+    // A load or an import passed every row through buffers of its own (the
+    // query's rows, the file's lines): their room goes back to the system,
+    // the rows are kept once, in the list box.
+    if (job == EDIT_JOB_LOAD || job == EDIT_JOB_IMPORT) malloc_trim(0);
+#endif
     EnableWhileJob(false);
     UpdateButtons();
-    // A save the data file did not take keeps the editor open with its rows.
-    const bool notStored = job == EDIT_JOB_SAVE && m_model.IsSaveNotStored();
+    // A save the data file did not take keeps the editor open with its rows,
+    // and so does one that left rows out (they are marked in the list).
+    const bool notStored = job == EDIT_JOB_SAVE && (m_model.IsSaveNotStored() || m_model.GetLeftOutCount() > 0);
     if (job == EDIT_JOB_SAVE) m_save->setEnabled(notStored);
     if (end && end->flags != 0) ShowMessage(end->text, end->flags);
     if (notStored) m_closeAfterSave = false;
@@ -636,8 +635,8 @@ void CEditListDlg::OnDestroy() {
 }
 
 void CEditListDlg::ReleaseRows() {
+    m_listBox->EndEdit();
     m_listBox->ResetContent();
-    std::vector<GridRow>().swap(m_model.Rows());
 #ifdef __GLIBC__
     // The rows were many small blocks, most from the worker's heap: handed
     // back to the system now rather than kept for the next list.

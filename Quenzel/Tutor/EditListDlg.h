@@ -106,13 +106,13 @@ private:
     // The name the program's end saves under; empty when the name box is
     // empty and no row is worth a name of the moment.
     CBasicString NameAtProgramEnd();
-    // The list box shows the model's rows below its heading row; its edits
-    // go back into the model before the model acts.
+    // The list box shows the model's rows below its heading row (the model
+    // works on the list box's rows): the heading takes the languages' names
+    // and the view catches up with the rows.
     void ShowRows();
     // The advertisement panel over its strip when the settings have it on;
     // else the list box grows up into the strip.
     void ShowAdvertisement();
-    void TakeRows();
     // The rows below the list box's heading row.
     int ShownRowCount() const;
     // Frees the rows when the window closes (the tutor page keeps the
@@ -126,7 +126,8 @@ private:
     QuenzelServices m_services;
     CTutorDlg* m_tutor;
     CPageHost* m_mainDlg;
-    CListEditModel m_model;
+    CMultilineListBox* m_listBox;
+    CListEditModel m_model; // on the list box's rows
     VocabularyListRecord m_pageList;
     VocabularyListRecord m_editedList;
     int m_mode = LIST_EDIT_CREATE;
@@ -141,7 +142,6 @@ private:
 
     CLanguageComboBox* m_words;
     CLanguageComboBox* m_meanings;
-    CMultilineListBox* m_listBox;
     CWinButton* m_add;
     CWinButton* m_remove;
     CWinButton* m_save;

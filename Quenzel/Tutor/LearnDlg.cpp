@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QFont>
 #include <QFontMetrics>
+#include <QItemSelectionModel>
 #include <QPainter>
 
 #include <algorithm>
@@ -36,8 +37,6 @@ namespace {
 const char kSourceFile[] = "LearnDlg";
 constexpr int kMinimumWidth = 800;
 constexpr int kMinimumHeight = 600;
-constexpr int kMinimumRowHeight = 30;
-constexpr int kMaximumRowHeight = 255;
 constexpr UINT IDC_KNOWN_LABEL = 11119;
 constexpr UINT IDC_UNKNOWN_LABEL = 11120;
 constexpr UINT IDC_TOTAL_LABEL = 11121;
@@ -55,20 +54,20 @@ const KVXDialogControl kControls[] = {
     {IDC_LEARN_LIST, WC_LISTBOX, L"", 7, 88, 519, 238, kShown | WS_TABSTOP},
     {IDC_LEARN_LIST_VIEW, WC_LISTVIEW, L"", 7, 88, 519, 238, WS_CHILD | WS_DISABLED},
     {IDC_LEARN_LANGUAGES, WC_STATIC, L"", 7, 332, 220, 10, kShown | SS_NOPREFIX},
-    {IDC_LEARN_HIDE_MEANINGS, WC_BUTTON, L"Hide Meanings", 7, 348, 110, 12, kButton | BS_AUTOCHECKBOX},
+    {IDC_LEARN_HIDE_MEANINGS, WC_BUTTON, L"Hide Meanings", 7, 348, 76, 12, kButton | BS_AUTOCHECKBOX},
     {IDC_KNOWN_LABEL, WC_STATIC, L"Known:", 236, 332, 28, 10, kShown},
     {IDC_LEARN_KNOWN_VALUE, WC_STATIC, L"0", 265, 332, 48, 10, kShown | SS_RIGHT},
     {IDC_UNKNOWN_LABEL, WC_STATIC, L"Unknown:", 318, 332, 36, 10, kShown},
     {IDC_LEARN_UNKNOWN_VALUE, WC_STATIC, L"0", 355, 332, 48, 10, kShown | SS_RIGHT},
     {IDC_TOTAL_LABEL, WC_STATIC, L"Total:", 408, 332, 26, 10, kShown},
     {IDC_LEARN_TOTAL_VALUE, WC_STATIC, L"0", 435, 332, 91, 10, kShown | SS_RIGHT},
-    {ID_FILE_PRINT_PREVIEW, WC_BUTTON, L"Preview", 120, 346, 55, 18, kButton},
-    {ID_FILE_PRINT, WC_BUTTON, L"Print", 178, 346, 55, 18, kButton},
-    {IDC_LEARN_KNOWN, WC_BUTTON, L"Known", 236, 346, 55, 18, kButton},
-    {IDC_LEARN_UNKNOWN, WC_BUTTON, L"Unknown", 294, 346, 55, 18, kButton},
-    {IDC_LEARN_EXPORT, WC_BUTTON, L"Export", 352, 346, 55, 18, kButton},
-    {IDC_LEARN_SAVE, WC_BUTTON, L"Save", 410, 346, 55, 18, kButton},
-    {IDOK, WC_BUTTON, L"Close", 468, 346, 55, 18, kButton},
+    {ID_FILE_PRINT_PREVIEW, WC_BUTTON, L"Preview", 85, 346, 60, 18, kButton},
+    {ID_FILE_PRINT, WC_BUTTON, L"Print", 148, 346, 60, 18, kButton},
+    {IDC_LEARN_KNOWN, WC_BUTTON, L"Known", 211, 346, 60, 18, kButton},
+    {IDC_LEARN_UNKNOWN, WC_BUTTON, L"Unknown", 274, 346, 60, 18, kButton},
+    {IDC_LEARN_EXPORT, WC_BUTTON, L"Export", 337, 346, 60, 18, kButton},
+    {IDC_LEARN_SAVE, WC_BUTTON, L"Save", 400, 346, 60, 18, kButton},
+    {IDOK, WC_BUTTON, L"Close", 463, 346, 60, 18, kButton},
 };
 const KVXDialogTemplate kTemplate = {IDD_LEARN, L"Learn View", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
                                      533, 369, 8, L"MS Shell Dlg", kControls, std::size(kControls)};
@@ -121,6 +120,11 @@ CLearnDlg::CLearnDlg(const QuenzelServices& services, QWidget* owner)
       m_session(services.database, m_listBox->GetRows()) {
     m_listBox->hide();
     m_listBox->SetMode(MULTILINE_MODE_LEARNING);
+    // "Total" shows the number of the word the view is on.
+    connect(m_listBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && m_job == LEARN_JOB_NONE) UpdateCounters(current.row());
+            });
 }
 
 CLearnDlg::~CLearnDlg() { WaitForJob(); }
@@ -271,9 +275,14 @@ void CLearnDlg::OnJobFinished() {
     const int job = m_job;
     m_job = LEARN_JOB_NONE;
     if (job != LEARN_JOB_EXPORT) m_listBox->RecalcHeights();
-    UpdateCounters(job == LEARN_JOB_KNOWN || job == LEARN_JOB_UNKNOWN
-                       ? (m_jobRows.empty() ? 0 : m_jobRows.back())
-                       : 0);
+    // The view opens on its first word, selected, so that Known and Unknown
+    // act on it at once.
+    if (job == LEARN_JOB_LOAD && m_listBox->GetRowCount() > 1 && !m_listBox->selectionModel()->hasSelection())
+        m_listBox->SetCurrentCell(1, 0);
+    const QModelIndex current = m_listBox->currentIndex();
+    UpdateCounters(job == LEARN_JOB_KNOWN || job == LEARN_JOB_UNKNOWN ? (m_jobRows.empty() ? 0 : m_jobRows.back())
+                   : current.isValid()                                ? current.row()
+                                                                      : 0);
     if (job == LEARN_JOB_SAVE && m_removedLinksSaved) {
         m_removedLinksSaved = false;
         if (m_listsChanged) m_listsChanged(m_session.GetQueryOptions().ListIds);
@@ -420,31 +429,38 @@ void CLearnDlg::OnPrint(CKVXPrinterDeviceContext* dc, CPrintInfo* info) {
     const int margin = dpi / 2;
     const QRect area = page.adjusted(margin, margin, -margin, -margin);
     if (area.isEmpty()) return;
-
-    // The page caption at the foot: "Arial", twice 18 points.
-    QFont caption(QStringLiteral("Arial"));
-    caption.setPixelSize(std::max(1, 2 * 18 * dpi / 72));
-    caption.setWeight(QFont::Normal);
+    auto arial = [dpi](int points, bool bold) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(std::max(1, points * dpi / 72));
+        font.setWeight(bold ? QFont::Bold : QFont::Normal);
+        return font;
+    };
+    // The names of the lists head each page; the page number stands at its
+    // foot, in small print.
+    const QFont title = arial(14, true);
+    const QFont text = arial(11, false);
+    const QFont heading = arial(11, true);
+    const QFont caption = arial(9, false);
+    const int titleHeight = QFontMetrics(title, painter.device()).height() * 3 / 2;
     const int footer = QFontMetrics(caption, painter.device()).height();
-    QFont text(QStringLiteral("Arial"));
-    text.setPixelSize(std::max(1, 11 * dpi / 72));
-    QFont heading = text;
-    heading.setBold(true);
 
     std::vector<GridRow> rows(static_cast<size_t>(std::max(0, m_listBox->GetRowCount())));
     for (size_t i = 0; i < rows.size(); ++i) m_listBox->GetRows().CopyRow(static_cast<int>(i), rows[i]);
-    const int rowHeight = (area.height() - footer) / (kLearnRowsPerPage + 2);
+    const int rowHeight = (area.height() - titleHeight - footer) / (kLearnRowsPerPage + 2);
     const int half = area.width() / 2;
-    auto drawRow = [&](int y, const QString& word, const QString& meaning) {
-        const QRect wordRect(area.left(), y, half - dpi / 10, rowHeight);
-        const QRect meaningRect(area.left() + half, y, half, rowHeight);
+    auto drawElided = [&](const QRect& rect, const QString& line) {
         const QFontMetrics metrics(painter.font(), painter.device());
-        painter.drawText(wordRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(word, Qt::ElideRight, wordRect.width()));
-        painter.drawText(meaningRect, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(meaning, Qt::ElideRight, meaningRect.width()));
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(line, Qt::ElideRight, rect.width()));
+    };
+    auto drawRow = [&](int y, const QString& word, const QString& meaning) {
+        drawElided(QRect(area.left(), y, half - dpi / 10, rowHeight), word);
+        drawElided(QRect(area.left() + half, y, half, rowHeight), meaning);
     };
     int y = area.top();
+    painter.setFont(title);
+    drawElided(QRect(area.left(), y, area.width(), titleHeight), KVXToQString(m_session.GetListNames()));
+    y += titleHeight;
     if (!rows.empty()) {
         painter.setFont(heading);
         drawRow(y, CellText(rows[0].word), CellText(rows[0].meaning));

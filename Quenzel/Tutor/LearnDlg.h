@@ -97,8 +97,9 @@ public:
     // ends first.
     void OnProgramEnd() override;
 
-    // Printing: the words, kLearnRowsPerPage a page, each page with
-    // "PAGE n of m" at its foot.
+    // Printing: the words, kLearnRowsPerPage a page, each page headed by
+    // the names of the lists and with "PAGE n of m" in small print at its
+    // foot.
     BOOL OnPreparePrinting(CPrintInfo* info) override;
     void OnPrint(CKVXPrinterDeviceContext* dc, CPrintInfo* info) override;
     QWidget* GetCurrentVisibleWnd() override { return this; }

@@ -277,12 +277,12 @@ void CQuizDlg::OnCommand(UINT id) {
         break;
     case IDC_QUIZ_SOUND_WORD: OnSound(false); break;
     case IDC_QUIZ_SOUND_MEANING: OnSound(true); break;
-    case IDOK:
-    case IDCANCEL: DestroyWindow(); break;
     default: CKVXResizableDlg::OnCommand(id);
     }
 }
 
+// OK, Cancel, Escape and the window's close box all destroy the quiz, so
+// that the main window comes back.
 void CQuizDlg::OnOK() { DestroyWindow(); }
 
 void CQuizDlg::OnCancel() { DestroyWindow(); }
@@ -293,9 +293,17 @@ void CQuizDlg::ShowEndMessageIfDone(QuizAnswerResult result) {
     QuenzelMessageBox(this, QuenzelString(kFinished).GetString(), MB_ICONINFORMATION);
 }
 
+void CQuizDlg::SelectMeaningText(bool focus) {
+    auto* meaning = GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
+    if (!meaning || !meaning->isEnabled() || !meaning->isVisible()) return;
+    meaning->selectAll();
+    if (focus) meaning->setFocus(Qt::OtherFocusReason);
+}
+
 void CQuizDlg::OnAnswer(bool known) {
     const QuizAnswerResult result = m_session->Answer(known);
     UpdateView();
+    SelectMeaningText(false);
     ShowEndMessageIfDone(result);
 }
 
@@ -307,8 +315,14 @@ void CQuizDlg::OnVerify() {
     const bool correct = m_session->Verify(lines, &result);
     if (auto* image = GetDlgItem<CTransparentStaticImageCtrl>(IDC_QUIZ_ANSWER_IMAGE))
         image->SetIcon(correct ? kCorrectIcon : kWrongIcon, kAnswerIconSize);
-    if (!correct) return;
+    if (!correct) {
+        // The typed answer stays to be corrected.
+        if (auto* meaning = GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING); meaning && meaning->isEnabled())
+            meaning->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     UpdateView();
+    SelectMeaningText(true);
     ShowEndMessageIfDone(result);
 }
 

@@ -77,8 +77,6 @@ protected:
     void SetChildWindowPosition() override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnCommand(UINT id) override;
-    // OK, Cancel and the close box destroy the window, which gives the main
-    // window back.
     void OnOK() override;
     void OnCancel() override;
     void OnDestroy() override;
@@ -90,6 +88,9 @@ private:
     void OnShowModeChanged();
     void OnSound(bool meaning);
     void ShowEndMessageIfDone(QuizAnswerResult result);
+    // After an answer the meaning box's text is selected, so that the next
+    // answer typed replaces it; after Verify the box has the focus again.
+    void SelectMeaningText(bool focus);
     void SetUpPictureLayout();
     // Shows the session's state: word, meaning, images, counters, buttons.
     void UpdateView();

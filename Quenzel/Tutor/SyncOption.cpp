@@ -8,6 +8,7 @@
 
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/Controls/BasicHyperlinkCtrl.h"
+#include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Core/LinkTable.h"
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
@@ -18,6 +19,10 @@
 namespace {
 
 const char kSourceFile[] = ".\\SyncOption";
+// The OK and Cancel buttons' icons (normal, hot) and their size.
+constexpr UINT kOkIcon = 319, kOkHotIcon = 358;
+constexpr UINT kCancelIcon = 320, kCancelHotIcon = 359;
+constexpr int kButtonIconSize = 24;
 
 const KVXDialogControl kControls[] = {
     {0xFFFF, WC_STATIC, L"E-mail:", 10, 12, 50, 9, WS_CHILD | WS_VISIBLE},
@@ -60,6 +65,8 @@ CSyncOption::CSyncOption(const QuenzelServices& services, QWidget* parent)
 
 BOOL CSyncOption::OnInitDialog() {
     const BOOL result = CKVXResizableDlg::OnInitDialog();
+    KVXAttachWinButton(this, IDOK, kOkIcon, kOkHotIcon, kButtonIconSize);
+    KVXAttachWinButton(this, IDCANCEL, kCancelIcon, kCancelHotIcon, kButtonIconSize);
     m_direction = 0;
     if (auto* local = GetDlgItem<QRadioButton>(IDC_SYNC_TO_LOCAL)) local->setChecked(true);
     if (m_options) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cwctype>
@@ -26,12 +27,13 @@ const char kSourceFile[] = ".\\VocabularyListFile";
 constexpr int64_t kMaxImportBytes = int64_t(256) << 20;
 constexpr int kReportEvery = 100;
 
+bool IsBlank(wchar_t ch) { return std::iswspace(static_cast<wint_t>(ch)) != 0; }
+
 std::wstring TrimField(const std::string& bytes, bool quoted) {
     std::wstring text = Utf8ToWide(bytes);
-    auto isSpace = [](wchar_t ch) { return std::iswspace(static_cast<wint_t>(ch)) != 0; };
     size_t first = 0, last = text.size();
-    while (first < last && isSpace(text[first])) ++first;
-    while (last > first && isSpace(text[last - 1])) --last;
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
     if (!quoted) {
         while (first < last && text[first] == L'"') ++first;
         while (last > first && text[last - 1] == L'"') --last;
@@ -45,8 +47,56 @@ std::string UpToZero(const std::string& line) {
     return zero == std::string::npos ? line : line.substr(0, zero);
 }
 
+// The double quote that closes the quoted field opened at open (two double
+// quotes stand for one inside it), or npos when none does.
+size_t ClosingQuote(const std::string& text, size_t open) {
+    for (size_t i = open + 1; i < text.size(); ++i) {
+        if (text[i] != '"') continue;
+        if (i + 1 < text.size() && text[i + 1] == '"') ++i;
+        else return i;
+    }
+    return std::string::npos;
+}
+
+// A field of a tab line: trimmed of white space and then of double quotes
+// at both ends, as any program's file is read, unless what the trim leaves
+// is quoted whole (a double quote, the text with its double quotes
+// doubled, a closing double quote), as the export writes a text that would
+// not come back otherwise; that gives the text as it stands.
+std::wstring DecodeTabField(const std::string& bytes) {
+    std::wstring text = Utf8ToWide(bytes);
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    if (last - first >= 2 && text[first] == L'"' && text[last - 1] == L'"') {
+        std::wstring inner;
+        bool whole = true;
+        for (size_t i = first + 1; whole && i + 1 < last; ++i) {
+            if (text[i] == L'"') {
+                whole = i + 2 < last && text[i + 1] == L'"';
+                ++i;
+            }
+            inner += text[i];
+        }
+        if (whole) return inner;
+    }
+    while (first < last && text[first] == L'"') ++first;
+    while (last > first && text[last - 1] == L'"') --last;
+    return text.substr(first, last - first);
+}
+
+// Where a tab line's word ends: after a word quoted whole, the tab that
+// follows it; else the line's first tab (npos when there is none).
+size_t TabSeparator(const std::string& line) {
+    if (!line.empty() && line[0] == '"') {
+        const size_t close = ClosingQuote(line, 0);
+        if (close != std::string::npos && close + 1 < line.size() && line[close + 1] == '\t') return close + 1;
+    }
+    return line.find('\t');
+}
+
 int SplitTabLine(const std::string& line, ImportedPair& pair) {
-    const size_t tab = line.find('\t');
+    const size_t tab = TabSeparator(line);
     if (tab == std::string::npos) return 0;
     std::string meaning;
     bool lastDropped = true;  // the separator itself
@@ -61,8 +111,8 @@ int SplitTabLine(const std::string& line, ImportedPair& pair) {
             lastDropped = true;
         }
     }
-    pair.word = TrimField(line.substr(0, tab), false);
-    pair.meaning = TrimField(meaning, false);
+    pair.word = DecodeTabField(line.substr(0, tab));
+    pair.meaning = DecodeTabField(meaning);
     pair.type.clear();
     return 1;
 }
@@ -82,23 +132,104 @@ int SplitCommaLine(const std::string& line, ImportedPair& pair) {
     return 1;
 }
 
-// Whether a comma line ends inside a quoted field.
-bool EndsInsideQuotes(const std::string& line) {
-    bool fieldStart = true, quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char ch = line[i];
-        if (quoted) {
-            if (ch != '"') continue;
-            if (i + 1 < line.size() && line[i + 1] == '"') ++i;
-            else quoted = false;
-        } else if (fieldStart && ch == '"') {
-            quoted = true;
-            fieldStart = false;
-        } else {
-            fieldStart = ch == ',';
+// The end of a tab record that starts at start and runs over more than one
+// line (the LF that ends it, or the end of the text): a field quoted whole
+// (the word at the start, the meaning right after the separator) may hold
+// line ends, when it is closed where its field ends: the word's by the
+// separator, the meaning's by a line end or the end of the text. npos when
+// the line stands alone, read as any program's line is.
+size_t MultiLineTabRecordEnd(const std::string& text, size_t start) {
+    const size_t npos = std::string::npos;
+    const size_t lineEnd = text.find('\n', start);
+    if (lineEnd == npos) return npos;
+    bool spans = false;
+    size_t tab = npos;
+    if (text[start] == '"') {
+        const size_t close = ClosingQuote(text, start);
+        if (close != npos && close + 1 < text.size() && text[close + 1] == '\t') {
+            tab = close + 1;
+            spans = close > lineEnd;
         }
     }
-    return quoted;
+    if (tab == npos) {
+        tab = text.find('\t', start);
+        if (tab > lineEnd) return npos;
+    }
+    const size_t meaning = tab + 1;
+    if (meaning < text.size() && text[meaning] == '"') {
+        const size_t close = ClosingQuote(text, meaning);
+        if (close != npos) {
+            size_t end = close + 1;
+            if (end < text.size() && text[end] == '\r') ++end;
+            if (end == text.size() || text[end] == '\n') {
+                const size_t next = text.find('\n', meaning);
+                if (spans || next < close) return end;
+            }
+        }
+    }
+    if (!spans) return npos;
+    return std::min(text.find('\n', meaning), text.size());
+}
+
+// The records of a comma text: a quoted field runs over line ends (each
+// kept as an LF). A quoted field that is never closed, or that runs over a
+// line end and is closed by a double quote that cannot end a field (one
+// followed by more than blanks before the next comma or line end), leaves
+// the text unread: brokenLine gets the number of the line it opens on.
+std::vector<std::string> SplitCommaText(const std::string& text, int& brokenLine) {
+    std::vector<std::string> lines;
+    std::string record;
+    bool quoted = false, fieldStart = true;
+    int line = 1, quoteLine = 0;
+    auto endRecord = [&] {
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (quoted && ch == '"') {
+            record += ch;
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+                record += text[++i];
+                continue;
+            }
+            quoted = false;
+            size_t after = i + 1;
+            while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
+            const char next = after < text.size() ? text[after] : '\n';
+            if (line > quoteLine && next != ',' && next != '\r' && next != '\n') {
+                brokenLine = quoteLine;
+                return {};
+            }
+        } else if (ch == '\n') {
+            endRecord();
+            ++line;
+            if (quoted) {
+                record += '\n';
+                continue;
+            }
+            lines.push_back(std::move(record));
+            record.clear();
+            fieldStart = true;
+        } else if (quoted) {
+            record += ch;
+        } else {
+            if (ch == '"' && fieldStart) {
+                quoted = true;
+                quoteLine = line;
+            }
+            fieldStart = ch == ',';
+            record += ch;
+        }
+    }
+    if (quoted) {
+        brokenLine = quoteLine;
+        return {};
+    }
+    if (!text.empty() && text.back() != '\n') {
+        endRecord();
+        lines.push_back(std::move(record));
+    }
+    return lines;
 }
 
 void SetEnd(WorkerResult& end, UINT id, UINT flags, const wchar_t* path) {
@@ -114,10 +245,10 @@ class CLineBound {
 public:
     explicit CLineBound(int textType)
         : m_unit(textType == TEXT_TYPE_UTF16_BE_BOM || textType == TEXT_TYPE_UTF16_LE_BOM ||
-                         textType == TEXT_TYPE_UTF16_LE
+                         textType == TEXT_TYPE_UTF16_LE || textType == TEXT_TYPE_UTF16_BE
                      ? 2
                      : 1),
-          m_bigEndian(textType == TEXT_TYPE_UTF16_BE_BOM) {}
+          m_bigEndian(textType == TEXT_TYPE_UTF16_BE_BOM || textType == TEXT_TYPE_UTF16_BE) {}
 
     // The 1-based number of the first overlong line in the bytes read so
     // far (data is the next piece of the file), 0 while there is none.
@@ -205,24 +336,24 @@ int SplitImportLine(const std::string& line, int kind, ImportedPair& pair) {
     return split && !pair.word.empty() && !pair.meaning.empty() ? 1 : 0;
 }
 
-std::vector<std::string> SplitImportText(const std::string& text, int kind) {
+std::vector<std::string> SplitImportText(const std::string& text, int kind, int* brokenLine) {
+    if (brokenLine) *brokenLine = 0;
+    if (kind == LIST_FILE_COMMA) {
+        int broken = 0;
+        std::vector<std::string> lines = SplitCommaText(text, broken);
+        if (brokenLine) *brokenLine = broken;
+        return lines;
+    }
     std::vector<std::string> lines;
-    std::string pending;
-    bool continuing = false;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos) end = text.size();
+        size_t end = MultiLineTabRecordEnd(text, start);
+        if (end == std::string::npos) end = std::min(text.find('\n', start), text.size());
+        const size_t next = end + 1;
         if (end > start && text[end - 1] == '\r') --end;
-        std::string line = text.substr(start, end - start);
+        lines.push_back(text.substr(start, end - start));
         start = next;
-        if (continuing) pending += '\n' + line;
-        else pending = std::move(line);
-        continuing = kind == LIST_FILE_COMMA && EndsInsideQuotes(pending);
-        if (!continuing) lines.push_back(std::move(pending));
     }
-    if (continuing) lines.push_back(std::move(pending));
     return lines;
 }
 
@@ -273,8 +404,8 @@ int ExportVocabularyList(CAbstractDataBase* database, int64_t listId, const wcha
 }
 
 int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
-                         std::vector<GridRow>& rows, int* longLine) {
-    if (longLine) *longLine = 0;
+                         std::vector<GridRow>& rows, ListFileProblem* problem) {
+    if (problem) *problem = ListFileProblem{};
     if (!path || !*path || (kind != LIST_FILE_TAB && kind != LIST_FILE_COMMA)) {
         ReportAssertion(0, kSourceFile, 402);
         return 0;
@@ -299,7 +430,7 @@ int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int k
     int overlong = 0;
     const ReadResult read = ReadImportFile(path, bytes, overlong);
     if (read == READ_LONG_LINE) {
-        if (longLine) *longLine = overlong;
+        if (problem) *problem = ListFileProblem{ListFileProblem::kLongLine, overlong};
         return 0;
     }
     if (read != READ_OK) {
@@ -311,9 +442,15 @@ int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int k
         WideToUtf8(DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), type));
     bytes.clear();
 
+    int brokenLine = 0;
+    const std::vector<std::string> lines = SplitImportText(text, kind, &brokenLine);
+    if (brokenLine > 0) {
+        if (problem) *problem = ListFileProblem{ListFileProblem::kOpenQuote, brokenLine};
+        return 0;
+    }
     int added = 0;
     bool stopped = false;
-    for (const std::string& line : SplitImportText(text, kind)) {
+    for (const std::string& line : lines) {
         if (!progress.IsRunning()) {
             stopped = true;
             break;

@@ -10,11 +10,15 @@
 // Import: the file's text type is detected (TextFile.h) and the whole text
 // decoded by it (a byte-order mark never reaches the first word). A tab
 // line: the text before the first tab is the word, the rest the meaning,
-// with every tab dropped except one that directly follows a dropped tab. A
-// comma line: word, meaning and type name, each a CSV field; a quoted
-// field may run over line ends. Each field is trimmed of white space and,
-// unless it was quoted, of double quotes at both ends; a line without a
-// word or a meaning is skipped.
+// with every tab dropped except one that directly follows a dropped tab.
+// Each is trimmed of white space and then of double quotes at both ends,
+// unless it is quoted whole as the export writes it (ListFileFormat.h):
+// then it is the text inside, as it stands, and may hold line ends and, in
+// the word, tabs. A comma line: word, meaning and type name, each a CSV
+// field; a quoted field may run over line ends. Each field is trimmed of
+// white space and, unless it was quoted, of double quotes at both ends. A
+// line without a word or a meaning is skipped. A comma file whose quoted
+// field is never closed is refused.
 
 #include <cstdint>
 #include <string>
@@ -44,9 +48,13 @@ struct ImportedPair {
 // Splits one decoded line (UTF-8, without its line end): 1 when it gives a
 // word and a meaning.
 int SplitImportLine(const std::string& line, int kind, ImportedPair& pair);
-// The lines of a decoded text: LF or CR LF ends a line; a comma file's
-// quoted field keeps its line ends inside (as LF).
-std::vector<std::string> SplitImportText(const std::string& text, int kind);
+// The lines of a decoded text: LF or CR LF ends a line. A comma file's
+// quoted field keeps its line ends inside (as LF); when one is never closed
+// (or, having run over a line end, is closed by a double quote that cannot
+// end a field), nothing is given and brokenLine gets the number of the line
+// it opens on (else 0). A tab file's field quoted whole keeps its line ends
+// as they are.
+std::vector<std::string> SplitImportText(const std::string& text, int kind, int* brokenLine = nullptr);
 
 // Exports the pairs of the list to path. The end record gets 31144
 // (written), 31267 (cancelled after some lines) or 31143 (failed, nothing
@@ -61,6 +69,7 @@ int ExportVocabularyList(CAbstractDataBase* database, int64_t listId, const wcha
 // 1 when the whole file was read, 0 when it was stopped or could not be
 // read. A file with a line longer than kMaxImportLineBytes (its line end
 // not counted) is refused as soon as that line is met, without reading the
-// rest: no rows are added and the line's 1-based number goes to longLine.
+// rest, and a comma file with a quoted field left open is refused: no rows
+// are added and problem says why and at which line.
 int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
-                         std::vector<GridRow>& rows, int* longLine = nullptr);
+                         std::vector<GridRow>& rows, ListFileProblem* problem = nullptr);

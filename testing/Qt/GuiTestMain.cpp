@@ -3,7 +3,9 @@
 // application on the offscreen platform (unless QT_QPA_PLATFORM names
 // another) with the Fusion style, its standard palette and DejaVu Sans
 // (fonts-dejavu-core) as the application font, so that widgets look the
-// same on every machine, whatever other fonts it has.
+// same on every machine, whatever other fonts it has. With KVX_TEST_XVFB=1
+// (suites labelled x11 that show windows) the windows go to an X server of
+// the test's own through the xcb platform.
 
 #include <gtest/gtest.h>
 
@@ -12,15 +14,27 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "testing/IsolatedRun.h"
+#include "testing/XvfbServer.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return kvxtest::RunInIsolatedEnvironment([&] {
+        std::optional<kvxtest::XvfbServer> server;
+        if (const char* own = std::getenv("KVX_TEST_XVFB"); own && std::string(own) == "1") {
+            server.emplace();
+            if (!server->Running()) {
+                std::fprintf(stderr, "Xvfb did not start\n");
+                return 1;
+            }
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         const char* tmp = std::getenv("TMPDIR");
         const std::string runtime = std::string(tmp && *tmp ? tmp : "/tmp") + "/runtime";

@@ -89,6 +89,17 @@ int CheckWriteAccess(const std::string& file, const struct stat& status, bool ex
     return DATABASE_OK;
 }
 
+// Empties the write-ahead log into the data file and cuts it to nothing;
+// false when that cannot be done now (no room for the file to grow, or a
+// reader elsewhere still uses the log). Never waits for other connections.
+bool EmptyLog(SqliteConnection& connection)
+{
+    sqlite3_busy_timeout(connection.Handle(), 0);
+    int rc = sqlite3_wal_checkpoint_v2(connection.Handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(connection.Handle(), g_busyTimeoutMs.load());
+    return rc == SQLITE_OK;
+}
+
 }  // namespace
 
 // A storage failure as the code a write throws.
@@ -98,23 +109,6 @@ DATABASE_RESULT StorageResult(const SqlError& error)
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
         return DATABASE_NOT_A_DATABASE;
     return DATABASE_STORAGE_FAILED;
-}
-
-// After a write that failed for want of space (or of a working disk) was
-// rolled back: the committed part of the write-ahead log goes into the
-// data file and the log is cut to nothing, so the frames of the failed
-// write do not keep the disk full. Readers elsewhere may keep the log; then
-// it stays as it is. Never waits for other connections.
-void ReleaseLogSpace(SqliteConnection& connection, const SqlError& error)
-{
-    int primary = error.code & 0xFF;
-    if (primary != SQLITE_FULL && primary != SQLITE_IOERR)
-        return;
-    if (connection.InTransaction())
-        return;
-    sqlite3_busy_timeout(connection.Handle(), 0);
-    sqlite3_wal_checkpoint_v2(connection.Handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    sqlite3_busy_timeout(connection.Handle(), g_busyTimeoutMs.load());
 }
 
 // A refused row as the code a write returns.
@@ -129,6 +123,29 @@ int ConstraintResult(const SqlError& error)
     default:
         return DATABASE_INVALID_ARGUMENT;
     }
+}
+
+// After a write that failed for want of space (or of a working disk) was
+// rolled back, the log may hold committed writes that the data file could
+// not take (it has no room to grow) and the frames of the failed write.
+// The log is emptied into the file and cut at once when that works (the
+// file had free pages); else it keeps those writes beside the file until a
+// later write or the next start finds room, and the close of the last
+// connection empties and removes it when there is room then.
+void CDataFileConnections::ReleaseLogSpace(SqliteConnection& connection, const SqlError& error)
+{
+    int primary = error.code & 0xFF;
+    if (primary != SQLITE_FULL && primary != SQLITE_IOERR)
+        return;
+    m_logKept = true;
+    if (!connection.InTransaction())
+        EmptyKeptLog(connection);
+}
+
+void CDataFileConnections::EmptyKeptLog(SqliteConnection& connection)
+{
+    if (m_logKept.load() && EmptyLog(connection))
+        m_logKept = false;
 }
 
 CDataFileConnections::CDataFileConnections()
@@ -192,6 +209,7 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     CloseAll();
     m_path.clear();
     m_widePath.Empty();
+    m_logKept = false;
     if (!path || !*path)
         return DATABASE_INVALID_ARGUMENT;
     std::string file = WideToUtf8(Wide(path));
@@ -215,6 +233,14 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
         if (!in.read(header, sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
             return DATABASE_NOT_A_DATABASE;
     }
+
+    // The close of the last connection empties the write-ahead log into the
+    // file and removes it. A log found beside the file means that the last
+    // session ended without its close (a crash, a kill, a power cut), that
+    // its close found no room on a full disk, or that another program has
+    // the file open now.
+    struct stat logStatus {};
+    const bool logLeft = exists && ::lstat((file + "-wal").c_str(), &logStatus) == 0;
 
     try {
         auto connection = std::make_unique<SqliteConnection>(file, true, g_busyTimeoutMs.load(), g_vfsName.load());
@@ -243,7 +269,12 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
             return DATABASE_NOT_A_DATABASE;
         if (version > kDataFileVersion)
             return DATABASE_NEWER_VERSION;
-        if (!fresh) {
+        // The whole file is read for damage only when the last session did
+        // not close it, so that a start takes the same time however large
+        // the file is. (SQLite itself refuses a file shorter than its
+        // header says, and the layout check below reads the schema; damage
+        // inside a cleanly closed file is met when its pages are read.)
+        if (!fresh && logLeft) {
             SqlStatement check(*connection, "PRAGMA quick_check");
             if (!check.Step() || check.Text(0) != L"ok")
                 return DATABASE_NOT_A_DATABASE;
@@ -270,6 +301,10 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
                 throw;
             }
         }
+        // A log that the last session left goes into the file now, while
+        // there is room, rather than at this session's close.
+        if (logLeft && logStatus.st_size > 0)
+            EmptyLog(*connection);
         m_path = file;
         m_widePath = path;
         std::lock_guard<std::mutex> lock(m_poolLock);
@@ -351,6 +386,8 @@ int CDataFileConnections::Transaction(int action)
             ReleaseLogSpace(*connection, error);
         }
     }
+    if (result == DATABASE_OK)
+        EmptyKeptLog(*connection);
     connection->transactionLost = false;
     {
         std::lock_guard<std::mutex> lock(m_poolLock);

@@ -25,9 +25,6 @@
 
 // A storage failure as the code a write throws.
 DATABASE_RESULT StorageResult(const SqlError& error);
-// After a write that failed for want of space (or of a working disk) was
-// rolled back, gives the log's space back when no reader holds it.
-void ReleaseLogSpace(SqliteConnection& connection, const SqlError& error);
 // A refused row as the code a write returns.
 int ConstraintResult(const SqlError& error);
 
@@ -61,8 +58,12 @@ public:
     static void SetFileLayerForTests(const char* vfsName);
 
     // A write of several statements runs in a savepoint (or a transaction
-    // of its own); a write of one statement is atomic by itself.
-    enum WriteKind { kSteps, kOneStatement };
+    // of its own); a write of one statement is atomic by itself. A write of
+    // several statements whose body undoes its own steps when it gives a
+    // code or meets a refused value runs in the caller's transaction
+    // without a savepoint (which would copy every page the write changes
+    // first); a storage failure in it then rolls that transaction back.
+    enum WriteKind { kSteps, kOneStatement, kStepsUndoneByBody };
     template <class Body>
     int Write(Body&& body, WriteKind kind = kSteps);
     // A read of several statements sees one snapshot of the file.
@@ -79,11 +80,22 @@ private:
 
     std::unique_ptr<SqliteConnection> Connect();
     void CloseAll();
+    // After a write that failed for want of space (or of a working disk)
+    // was rolled back: the log is emptied into the data file when it can be
+    // now, else once a later write or the close finds room.
+    void ReleaseLogSpace(SqliteConnection& connection, const SqlError& error);
+    // After a commit on connection: a log that a full disk kept is emptied
+    // now that a write found room.
+    void EmptyKeptLog(SqliteConnection& connection);
 
     std::shared_mutex m_openLock;  // shared by every call, exclusive for Open and the end
     bool m_open = false;
     std::string m_path;  // UTF-8
     CBasicString m_widePath;
+
+    // Set while the log holds writes that a full disk kept out of the data
+    // file (so the file alone is not whole).
+    std::atomic<bool> m_logKept{false};
 
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<SqliteConnection>> m_idle;
@@ -151,28 +163,33 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
     // caller meant to commit with it.
     if (connection.transactionLost)
         throw DATABASE_STORAGE_FAILED;
-    bool nested = connection.InTransaction();
-    bool steps = kind == kSteps;
+    const bool nested = connection.InTransaction();
+    // A transaction of the write's own, or a savepoint in the caller's.
+    const bool own = kind != kOneStatement && !nested;
+    const bool savepoint = kind == kSteps && nested;
     auto undo = [&]() {
-        if (!steps || !connection.InTransaction())
+        if (!connection.InTransaction())
             return;
-        if (nested)
+        if (savepoint)
             sqlite3_exec(connection.Handle(), "ROLLBACK TO write_step; RELEASE write_step", nullptr, nullptr, nullptr);
-        else
+        else if (own)
             sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     };
     // A storage failure: the write is undone; when it took the thread's
-    // transaction with it, that transaction is marked lost.
+    // transaction with it (or its steps cannot be undone alone), that
+    // transaction is marked lost.
     auto fail = [&](const SqlError& error) {
         undo();
+        if (nested && kind == kStepsUndoneByBody && connection.InTransaction())
+            sqlite3_exec(connection.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         if (nested && !connection.InTransaction())
             connection.transactionLost = true;
         ReleaseLogSpace(connection, error);
         return StorageResult(error);
     };
     try {
-        if (steps)
-            connection.Run(nested ? "SAVEPOINT write_step" : "BEGIN IMMEDIATE");
+        if (own || savepoint)
+            connection.Run(savepoint ? "SAVEPOINT write_step" : "BEGIN IMMEDIATE");
     } catch (const SqlError& error) {
         throw fail(error);
     }
@@ -186,7 +203,8 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
         }
         throw fail(error);
     } catch (const std::bad_alloc&) {
-        undo();
+        // Undone as after a storage failure, and told as a failure.
+        fail(SqlError{SQLITE_NOMEM});
         throw DATABASE_FAILED;
     }
     if (result != DATABASE_OK) {
@@ -194,11 +212,13 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
         return result;
     }
     try {
-        if (steps)
-            connection.Run(nested ? "RELEASE write_step" : "COMMIT");
+        if (own || savepoint)
+            connection.Run(savepoint ? "RELEASE write_step" : "COMMIT");
     } catch (const SqlError& error) {
         throw fail(error);
     }
+    if (!connection.InTransaction())
+        EmptyKeptLog(connection);
     return DATABASE_OK;
 }
 

@@ -51,12 +51,16 @@ bool IsPng(const std::vector<BYTE>& bytes)
 
 // Finds the word of that language and text, or stores it (with word.id when
 // that id is free); word.id receives its id.
-int StoreWord(SqliteConnection& connection, WordKeyRecord& word)
+int StoreWord(SqliteConnection& connection, WordKeyRecord& word, bool* added)
 {
-    std::wstring text = Wide(word.text);
+    if (added)
+        *added = false;
+    std::wstring_view text = View(word.text);
     if (text.empty() || word.language <= 0)
         return DATABASE_INVALID_ARGUMENT;
-    std::wstring fold = FoldText(text);
+    // Room for the key, kept for the thread's next word.
+    thread_local std::wstring fold;
+    FoldText(text, fold);
     {
         SqlStatement find(connection, "SELECT id FROM word WHERE language_id = ?1 AND fold = ?2");
         find.Bind(1, word.language).Bind(2, fold);
@@ -74,25 +78,31 @@ int StoreWord(SqliteConnection& connection, WordKeyRecord& word)
     insert.Bind(2, word.language).Bind(3, text).Bind(4, fold);
     insert.Run();
     word.id = connection.LastInsertId();
+    if (added)
+        *added = true;
     return DATABASE_OK;
 }
 
 // The stored word of word.id when there is one, else StoreWord.
-static int ResolveWord(SqliteConnection& connection, WordKeyRecord& word)
+static int ResolveWord(SqliteConnection& connection, WordKeyRecord& word, bool* added = nullptr)
 {
+    if (added)
+        *added = false;
     if (word.id > 0 && RowExists(connection, kWordExists, word.id))
         return DATABASE_OK;
-    return StoreWord(connection, word);
+    return StoreWord(connection, word, added);
 }
 
 // Finds the equal meaning of the word, or stores it (with meaning.id when
 // that id is free); the ids come back.
 int StoreMeaning(SqliteConnection& connection, int64_t wordId, MeaningRecord& meaning)
 {
-    std::wstring text = Wide(meaning.text);
+    std::wstring_view text = View(meaning.text);
     if (text.empty() || meaning.language <= 0)
         return DATABASE_INVALID_ARGUMENT;
-    std::wstring fold = FoldText(text);
+    // Room for the key, kept for the thread's next meaning.
+    thread_local std::wstring fold;
+    FoldText(text, fold);
     meaning.wordId = wordId;
     {
         SqlStatement find(connection,
@@ -255,12 +265,33 @@ int CDictionaryWords::AddMeaning(WordKeyRecord& word, MeaningRecord& meaning, in
     };
     int result;
     try {
-        result = m_file.Write([&](SqliteConnection& connection) -> int {
-            int rc = wordStored == 1 ? ResolveWord(connection, word) : StoreWord(connection, word);
-            if (rc != DATABASE_OK)
+        // A word stored here goes again when its meaning is not stored, so
+        // that the write leaves nothing behind without a savepoint.
+        result = m_file.Write(
+            [&](SqliteConnection& connection) -> int {
+                bool added = false;
+                int rc = wordStored == 1 ? ResolveWord(connection, word, &added) : StoreWord(connection, word, &added);
+                if (rc != DATABASE_OK)
+                    return rc;
+                auto forgetWord = [&] {
+                    if (!added)
+                        return;
+                    SqlStatement remove(connection, "DELETE FROM word WHERE id = ?1");
+                    remove.Bind(1, word.id);
+                    remove.Run();
+                };
+                try {
+                    rc = StoreMeaning(connection, word.id, meaning);
+                } catch (const SqlError& error) {
+                    if (error.IsRefusedValue())
+                        forgetWord();
+                    throw;
+                }
+                if (rc != DATABASE_OK)
+                    forgetWord();
                 return rc;
-            return StoreMeaning(connection, word.id, meaning);
-        });
+            },
+            CDataFileConnections::kStepsUndoneByBody);
     } catch (...) {
         restore();
         throw;

@@ -2,6 +2,7 @@
 // The texts of the records as the stores bind them, and back.
 
 #include <string>
+#include <string_view>
 
 #include "utility/BasicString.h"
 
@@ -13,6 +14,12 @@ inline std::wstring Wide(const wchar_t* text)
 inline std::wstring Wide(const CBasicString& text)
 {
     return std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+// The text of a record as it stands, without a copy.
+inline std::wstring_view View(const CBasicString& text)
+{
+    return std::wstring_view(text.GetString(), static_cast<size_t>(text.GetLength()));
 }
 
 inline CBasicString Basic(const std::wstring& text)

@@ -285,6 +285,27 @@ BEGIN
 END;
 )SQL";
 
+// The number of entries of each list, kept beside the list by every writer
+// of entries, so that listing the lists does not count them.
+const char* const kWordCounts = R"SQL(
+ALTER TABLE vocab_list ADD COLUMN word_count INTEGER NOT NULL DEFAULT 0;
+UPDATE vocab_list SET word_count = (SELECT count(*) FROM list_entry e WHERE e.list_id = vocab_list.id);
+
+CREATE TRIGGER list_entry_counted AFTER INSERT ON list_entry
+BEGIN
+    UPDATE vocab_list SET word_count = word_count + 1 WHERE id = NEW.list_id;
+END;
+CREATE TRIGGER list_entry_uncounted AFTER DELETE ON list_entry
+BEGIN
+    UPDATE vocab_list SET word_count = word_count - 1 WHERE id = OLD.list_id;
+END;
+CREATE TRIGGER list_entry_recounted AFTER UPDATE OF list_id ON list_entry WHEN NEW.list_id IS NOT OLD.list_id
+BEGIN
+    UPDATE vocab_list SET word_count = word_count - 1 WHERE id = OLD.list_id;
+    UPDATE vocab_list SET word_count = word_count + 1 WHERE id = NEW.list_id;
+END;
+)SQL";
+
 // The folded key of each row of table (id, text column, key column) made
 // again by FoldText. Where the new key of a row is taken by another row
 // under a unique index, the row keeps its old key: no row is merged or
@@ -363,6 +384,8 @@ void RunSteps(SqliteConnection& connection, int from, int to, bool seed)
     }
     if (from < 4 && to >= 4)
         connection.Execute(kSyncChanges);
+    if (from < 5 && to >= 5)
+        connection.Execute(kWordCounts);
 }
 
 // The tables (with their columns) and the named indexes of a layout.

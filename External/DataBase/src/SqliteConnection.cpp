@@ -15,6 +15,10 @@ const char* const kFixedSettings = "PRAGMA foreign_keys = ON; PRAGMA synchronous
 // up to this, so that searches of a large dictionary stay in memory.
 constexpr long long kMaxCacheBytes = 512LL * 1024 * 1024;
 
+// Wide texts up to this many characters are bound from room the statement
+// keeps.
+constexpr size_t kKeptTextRoom = 1024;
+
 }  // namespace
 
 std::string ConnectionSettings(const std::string& path)
@@ -48,7 +52,7 @@ SqliteConnection::SqliteConnection(const std::string& path, bool create, int bus
 SqliteConnection::~SqliteConnection()
 {
     for (auto& entry : m_statements)
-        sqlite3_finalize(entry.second);
+        sqlite3_finalize(entry.second.statement);
     if (m_db) {
         if (InTransaction())
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -74,7 +78,7 @@ void SqliteConnection::Run(const char* sql)
     statement.Run();
 }
 
-sqlite3_stmt* SqliteConnection::Prepare(const char* sql)
+CachedStatement& SqliteConnection::Prepare(const char* sql)
 {
     auto found = m_statements.find(sql);
     if (found != m_statements.end())
@@ -83,12 +87,13 @@ sqlite3_stmt* SqliteConnection::Prepare(const char* sql)
     int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
         Fail(sqlite3_extended_errcode(m_db));
-    m_statements.emplace(sql, statement);
-    return statement;
+    CachedStatement& cached = m_statements[sql];
+    cached.statement = statement;
+    return cached;
 }
 
 SqlStatement::SqlStatement(SqliteConnection& connection, const char* sql)
-    : m_connection(connection), m_statement(connection.Prepare(sql))
+    : m_connection(connection), m_cached(connection.Prepare(sql)), m_statement(m_cached.statement)
 {
 }
 
@@ -105,14 +110,16 @@ SqlStatement& SqlStatement::Bind(int index, int64_t value)
     return *this;
 }
 
-SqlStatement& SqlStatement::Bind(int index, const std::wstring& text)
+SqlStatement& SqlStatement::Bind(int index, std::wstring_view text)
 {
-    if (text.find(L'\0') != std::wstring::npos)
+    if (text.find(L'\0') != std::wstring_view::npos)
         throw SqlError{SQLITE_MISMATCH};
-    if (m_textCount == m_texts.size())
-        return BindUtf8(index, WideToUtf8(text));
-    std::string& utf8 = m_texts[m_textCount++];
-    utf8 = WideToUtf8(text);
+    // Long texts are rare: SQLite copies them rather than the statement
+    // keeping their room for good.
+    if (m_textCount == m_cached.texts.size() || text.size() > kKeptTextRoom)
+        return BindUtf8(index, WideToUtf8(text.data(), text.size()));
+    std::string& utf8 = m_cached.texts[m_textCount++];
+    AssignUtf8(utf8, text.data(), text.size());
     if (sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
         m_connection.Fail(sqlite3_extended_errcode(m_connection.Handle()));
     return *this;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,14 @@ struct SqlError {
 
 class SqliteConnection;
 
+// A prepared statement kept by its connection, with room for the UTF-8 of
+// the wide texts bound to it, so that SQLite need not copy them and binding
+// again allocates nothing.
+struct CachedStatement {
+    sqlite3_stmt* statement = nullptr;
+    std::array<std::string, 6> texts;
+};
+
 // The settings of every connection to the data file at path (UTF-8), as
 // statements: foreign keys checked, every commit on the disk before it
 // returns, savepoint journals in memory, a write-ahead log that shrinks back
@@ -46,7 +55,7 @@ public:
     SqlStatement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
     // Texts holding NUL are refused (SqlError SQLITE_MISMATCH): a key must
     // never be cut at the NUL and match a shorter text.
-    SqlStatement& Bind(int index, const std::wstring& text);
+    SqlStatement& Bind(int index, std::wstring_view text);
     SqlStatement& BindUtf8(int index, const std::string& text);
     SqlStatement& BindBlob(int index, const void* bytes, size_t size);
     SqlStatement& BindNull(int index);
@@ -66,10 +75,10 @@ public:
 
 private:
     SqliteConnection& m_connection;
+    CachedStatement& m_cached;
     sqlite3_stmt* m_statement;
-    // The UTF-8 of wide texts bound, kept for as long as this use so that
-    // SQLite need not copy them (the bindings are cleared when it ends).
-    std::array<std::string, 6> m_texts;
+    // The wide texts bound so far, each in its room of m_cached.texts (the
+    // bindings are cleared when this use ends).
     size_t m_textCount = 0;
 };
 
@@ -94,7 +103,7 @@ public:
 
     // The cached statement of sql (the text's address is the key, so sql is
     // a literal).
-    sqlite3_stmt* Prepare(const char* sql);
+    CachedStatement& Prepare(const char* sql);
     [[noreturn]] void Fail(int code);
 
     // Set while the connection is pinned to a thread's transaction.
@@ -105,5 +114,6 @@ public:
 
 private:
     sqlite3* m_db = nullptr;
-    std::unordered_map<const char*, sqlite3_stmt*> m_statements;
+    // Node-based, so that a statement stays where it is as others are added.
+    std::unordered_map<const char*, CachedStatement> m_statements;
 };

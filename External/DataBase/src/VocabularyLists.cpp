@@ -71,8 +71,8 @@ CAbstractRecordSet* CVocabularyLists::QueryVocabularyLists(int kind, const wchar
     std::wstring fold = FoldText(name);
     return m_file.Query([&](SqliteConnection& connection) {
         SqlStatement read(connection,
-                          "SELECT l.id, l.name, l.from_language, l.to_language,"
-                          " (SELECT count(*) FROM list_entry e WHERE e.list_id = l.id), l.editable, l.second_text"
+                          "SELECT l.id, l.name, l.from_language, l.to_language, l.word_count, l.editable,"
+                          " l.second_text"
                           " FROM vocab_list l WHERE (?1 = 0 OR l.editable = 1) AND (?2 = '' OR l.fold = ?2)"
                           " ORDER BY l.fold, l.id");
         read.Bind(1, kind == LIST_QUERY_EDITABLE ? 1 : 0).Bind(2, fold);
@@ -84,10 +84,13 @@ CAbstractRecordSet* CVocabularyLists::QueryVocabularyLists(int kind, const wchar
 
 int CVocabularyLists::AddListEntry(WordLinkRecord& link, int)
 {
-    std::wstring entered = Wide(link.enteredDate);
-    std::wstring answered = Wide(link.statusDate);
+    std::wstring today;
+    std::wstring_view entered = View(link.enteredDate);
+    std::wstring_view answered = View(link.statusDate);
+    if (entered.empty() && answered.empty())
+        entered = today = TodayText();
     if (entered.empty())
-        entered = answered.empty() ? TodayText() : answered;
+        entered = answered;
     if (answered.empty())
         answered = entered;
     int64_t id = 0;

@@ -1,5 +1,7 @@
 #include "DataBaseFixture.h"
 
+#include <sqlite3.h>
+
 #include "SqliteDataBase.h"
 
 namespace dbtest {
@@ -7,6 +9,14 @@ namespace dbtest {
 std::wstring Text(const CBasicString& text)
 {
     return std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
+
+void RunSql(const std::string& file, const char* sql)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
 }
 
 std::vector<std::vector<std::wstring>> Rows(CAbstractDataBase& db, CAbstractRecordSet* set)

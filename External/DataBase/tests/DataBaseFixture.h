@@ -19,6 +19,9 @@ constexpr int kEnglish = 1;
 constexpr int kGerman = 2;
 
 std::wstring Text(const CBasicString& text);
+// Runs sql on the data file file (UTF-8 path) through a connection of its
+// own; a failure fails the test.
+void RunSql(const std::string& file, const char* sql);
 // Every row of a set as its cells' texts (numbers written out), then frees
 // it. A null set gives no rows.
 std::vector<std::vector<std::wstring>> Rows(CAbstractDataBase& db, CAbstractRecordSet* set);
@@ -43,9 +46,17 @@ protected:
     std::unique_ptr<CAbstractDataBase> db;
 };
 
+// SQL that takes a file of the current layout back to layout 4, whose lists
+// keep no word count.
+constexpr const char* kBackToLayout4 =
+    "DROP TRIGGER list_entry_counted; DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
+    "ALTER TABLE vocab_list DROP COLUMN word_count; PRAGMA user_version = 4;";
+
 // SQL that takes a file of the current layout back to layout 2, without
-// what synchronisation's merge added in layout 4.
+// the word counts and what synchronisation's merge added in layout 4.
 constexpr const char* kBackToLayout2 =
+    "DROP TRIGGER list_entry_counted; DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
+    "ALTER TABLE vocab_list DROP COLUMN word_count;"
     "DROP TRIGGER vocab_list_added; DROP TRIGGER vocab_list_changed; DROP TRIGGER vocab_list_removed;"
     "DROP TRIGGER list_entry_added; DROP TRIGGER list_entry_back; DROP TRIGGER list_entry_changed;"
     "DROP TRIGGER list_entry_removed; DROP TRIGGER list_entry_moved; DROP TABLE sync_deleted;"

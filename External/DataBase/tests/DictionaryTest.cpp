@@ -10,6 +10,8 @@ using namespace dbtest;
 
 namespace {
 
+using Table = std::vector<std::vector<std::wstring>>;
+
 WordKeyRecord Word(const wchar_t* text, int language = kEnglish, int64_t id = 0)
 {
     WordKeyRecord word;
@@ -105,13 +107,28 @@ TEST_F(DataBaseTest, MeaningsAreStoredWithTheirWordAndReused)
     db->SetLanguagePair({kEnglish, 3});
     EXPECT_TRUE(Rows(*db, db->QueryMeanings(editor, kQueryAllOfWord)).empty());
 
-    // A meaning that fails leaves its word unstored too.
-    WordKeyRecord lonely = Word(L"lonely");
-    MeaningRecord bad = Meaning(L"einsam", 4711);
-    EXPECT_EQ(db->AddMeaning(lonely, bad, 0), DATABASE_NO_ROW);
-    auto exists = Rows(*db, db->Search(L"lonely", SEARCH_TEXT_EXISTS, 0, 0));
-    ASSERT_EQ(exists.size(), 1u);
-    EXPECT_EQ(exists[0][0], L"0");
+    // A meaning that fails leaves its word unstored too, also inside a
+    // transaction, which goes on with the writes after it.
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction) {
+            ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+        }
+        WordKeyRecord lonely = Word(L"lonely");
+        MeaningRecord bad = Meaning(L"einsam", 4711);
+        EXPECT_EQ(db->AddMeaning(lonely, bad, 0), DATABASE_NO_ROW);
+        EXPECT_EQ(lonely.id, 0);
+        MeaningRecord empty = Meaning(L"", 4);
+        EXPECT_EQ(db->AddMeaning(lonely, empty, 0), DATABASE_INVALID_ARGUMENT);
+        WordKeyRecord kept = Word(inTransaction ? L"kept in it" : L"kept alone");
+        MeaningRecord keptMeaning = Meaning(L"behalten", 3);
+        EXPECT_EQ(db->AddMeaning(kept, keptMeaning, 0), DATABASE_OK);
+        if (inTransaction) {
+            ASSERT_EQ(db->Transaction(TRANSACTION_COMMIT), DATABASE_OK);
+        }
+        EXPECT_EQ(Rows(*db, db->Search(L"lonely", SEARCH_TEXT_EXISTS, 0, 0)), (Table{{L"0"}}));
+        EXPECT_EQ(Rows(*db, db->Search(Text(kept.text).c_str(), SEARCH_TEXT_EXISTS, 0, 0)), (Table{{L"1"}}));
+    }
 }
 
 TEST_F(DataBaseTest, WordsAndMeaningsAreChanged)
@@ -210,7 +227,6 @@ TEST_F(DataBaseTest, SynonymsAntonymsAndAcronymsBelongToBothWords)
     EXPECT_EQ(reverse.id, synonym.id);
 
     auto id = [](int64_t value) { return std::to_wstring(value); };
-    using Table = std::vector<std::vector<std::wstring>>;
     EXPECT_EQ(Rows(*db, db->QuerySynonyms(big, 1)), (Table{{id(synonym.id), id(big.id), id(synonym.related.id), L"large", L"1"}}));
     EXPECT_EQ(Rows(*db, db->QuerySynonyms(synonym.related, 1)),
               (Table{{id(synonym.id), id(synonym.related.id), id(big.id), L"big", L"1"}}));

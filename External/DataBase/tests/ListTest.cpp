@@ -71,6 +71,45 @@ TEST_F(DataBaseTest, ListEditorSaveIsReadBackByTheTutor)
     EXPECT_EQ(db->CreateVocabularyList(unnamed), 0);
 }
 
+// A list's word count is kept beside the list by every change of its
+// entries, and a file of the former layout gets the counts of its lists
+// when it is opened.
+TEST_F(DataBaseTest, TheWordCountFollowsEveryChangeOfTheEntries)
+{
+    int64_t first = MakeList(L"First", {{L"one", L"eins"}, {L"two", L"zwei"}, {L"three", L"drei"}});
+    int64_t second = MakeList(L"Second", {{L"four", L"vier"}});
+    auto counts = [&] {
+        std::vector<std::pair<std::wstring, std::wstring>> names;
+        for (const auto& row : Rows(*db, db->QueryVocabularyLists(LIST_QUERY_ALL, L"")))
+            names.emplace_back(row[1], row[4]);
+        return names;
+    };
+    using Counts = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(counts(), (Counts{{L"First", L"3"}, {L"Second", L"1"}}));
+
+    std::vector<WordRecord> words = Words(first);
+    ASSERT_EQ(words.size(), 3u);
+    ASSERT_EQ(db->SetWordStatus(0, words[0].linkId, WORD_STATUS_REMOVE), DATABASE_OK);
+    WordLinkRecord link;
+    link.listId = second;
+    link.wordId = words[1].wordId;
+    link.meaningId = words[1].meaningId;
+    ASSERT_EQ(db->AddListEntry(link, 0), DATABASE_OK);
+    WordLinkRecord again = link;
+    EXPECT_EQ(db->AddListEntry(again, 0), DATABASE_EXISTS);
+    EXPECT_EQ(counts(), (Counts{{L"First", L"2"}, {L"Second", L"2"}}));
+
+    ASSERT_EQ(db->DeleteVocabularyList(first, 0), DATABASE_OK);
+    EXPECT_EQ(counts(), (Counts{{L"Second", L"2"}}));
+
+    db.reset();
+    RunSql(kvxtest::Narrow(path), kBackToLayout4);
+    Reopen();
+    EXPECT_EQ(counts(), (Counts{{L"Second", L"2"}}));
+    MakeList(L"Third", {{L"five", L"fünf"}});
+    EXPECT_EQ(counts(), (Counts{{L"Second", L"2"}, {L"Third", L"1"}}));
+}
+
 TEST_F(DataBaseTest, ImportedListExportsInTheListsLanguageOrder)
 {
     // An import stores the file's second column as the word (in the

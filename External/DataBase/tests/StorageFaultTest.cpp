@@ -144,6 +144,68 @@ TEST_F(FullDiskTest, AFullDiskFailsTheWriteKeepsEveryAcknowledgedOneAndEmptiesTh
     EXPECT_TRUE(Stored(*reopened, L"later"));
 }
 
+// A data file without free pages on a file system that fills up: the
+// committed writes can reach the file only by growing it, and there is no
+// room for that, so the log keeps them beside the file (the file alone is
+// not whole then). Once there is room again the log is emptied into the
+// file and cut: at the first write that succeeds, or at the next start
+// after a close on the full disk. Then the data file alone holds every
+// acknowledged write.
+TEST_F(FullDiskTest, TheLogKeepsTheWritesWhileTheDiskIsFullAndIsEmptiedOnceThereIsRoom)
+{
+    for (bool roomInTheSession : {true, false}) {
+        SCOPED_TRACE(roomInTheSession ? "room again in the session" : "room again at the next start");
+        TearDown();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(file + suffix);
+        SetUp();
+        ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+        ASSERT_EQ(RawValue(file, "PRAGMA freelist_count"), "0");
+        disk.SetBudget(disk.Used() + 96 * 1024);
+
+        std::vector<std::wstring> acknowledged;
+        std::wstring refused;
+        for (int i = 0; i < 10000 && refused.empty(); ++i) {
+            std::wstring text = L"word" + std::to_wstring(i) + std::wstring(400, L'x');
+            WordKeyRecord word = EnglishWord(text);
+            int result = Outcome([&] { return db->AddWord(word); });
+            if (result == DATABASE_OK)
+                acknowledged.push_back(text);
+            else
+                refused = text;
+        }
+        ASSERT_FALSE(refused.empty()) << "the disk never filled";
+        ASSERT_FALSE(acknowledged.empty());
+        EXPECT_TRUE(Stored(*db, acknowledged.back()));
+        EXPECT_GT(FileSize(file + "-wal"), 0);
+
+        if (roomInTheSession) {
+            disk.SetBudget(-1);
+            WordKeyRecord later = EnglishWord(L"later");
+            EXPECT_EQ(db->AddWord(later), DATABASE_OK);
+            acknowledged.push_back(L"later");
+            EXPECT_EQ(FileSize(file + "-wal"), 0);
+        } else {
+            db.reset();
+            EXPECT_GT(FileSize(file + "-wal"), 0);
+            disk.SetBudget(-1);
+            db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
+            ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_EQ(FileSize(file + "-wal"), 0);
+        }
+        // The data file alone, as a copy of it without its log finds it.
+        folder.WriteFile("alone.pkv", kvxtest::TempFolder::ReadFile(file));
+        CSqliteDataBase alone(nullptr, nullptr);
+        ASSERT_EQ(alone.Open({1, 0}, folder.WSub("alone.pkv").c_str()), DATABASE_OK);
+        for (const std::wstring& text : acknowledged)
+            EXPECT_TRUE(Stored(alone, text)) << kvxtest::Narrow(text.substr(0, 12));
+        EXPECT_FALSE(Stored(alone, refused));
+        std::filesystem::remove(folder.Sub("alone.pkv"));
+        db.reset();
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    }
+}
+
 TEST_F(FullDiskTest, AFailingCommitIsThrownAndLeavesNothingOfTheTransaction)
 {
     ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
@@ -196,6 +258,47 @@ TEST_F(FullDiskTest, ATransactionIsKeptWholeOrNotAtAllWhenAWriteInItMeetsAFullDi
     EXPECT_TRUE(Rows(*reopened, reopened->QueryPronunciations(7, 0)).empty());
 }
 
+// The list editor's save: words with their meanings in one transaction
+// until the disk is full. A word whose meaning could not be stored is never
+// kept without it, and the transaction is kept whole or not at all.
+TEST_F(FullDiskTest, WordsAndMeaningsOfATransactionAreKeptWholeOrNotAtAllOnAFullDisk)
+{
+    ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
+    ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+    WordKeyRecord first = EnglishWord(L"first");
+    ASSERT_EQ(db->AddWord(first), DATABASE_OK);
+    disk.SetBudget(disk.Used() + 64 * 1024);
+    std::vector<std::wstring> acknowledged;
+    std::wstring refused;
+    for (int i = 0; i < 20000 && refused.empty(); ++i) {
+        std::wstring text = L"word" + std::to_wstring(i) + std::wstring(300, L'w');
+        WordKeyRecord word = EnglishWord(text);
+        MeaningRecord meaning;
+        meaning.text = (L"Wort" + std::to_wstring(i) + std::wstring(300, L'm')).c_str();
+        meaning.language = kGerman;
+        int result = Outcome([&] { return db->AddMeaning(word, meaning, 0); });
+        if (result == DATABASE_OK) {
+            acknowledged.push_back(text);
+        } else {
+            EXPECT_EQ(result, DATABASE_STORAGE_FAILED);
+            refused = text;
+        }
+    }
+    ASSERT_FALSE(refused.empty()) << "the disk never filled";
+    disk.SetBudget(-1);
+    WordKeyRecord second = EnglishWord(L"second");
+    int secondResult = Outcome([&] { return db->AddWord(second); });
+    int commit = Outcome([&] { return db->Transaction(TRANSACTION_COMMIT); });
+
+    auto reopened = ReopenOnTheDisk();
+    const bool kept = commit == DATABASE_OK;
+    EXPECT_EQ(Stored(*reopened, L"first"), kept);
+    EXPECT_EQ(Stored(*reopened, L"second"), kept && secondResult == DATABASE_OK);
+    for (const std::wstring& text : acknowledged)
+        EXPECT_EQ(Stored(*reopened, text), kept) << kvxtest::Narrow(text.substr(0, 12));
+    EXPECT_FALSE(Stored(*reopened, refused));
+}
+
 // The connection that opening the file makes is the one a single thread
 // goes on using: its page cache holds the whole file, so that reading the
 // same rows again reads nothing from the disk.
@@ -211,6 +314,46 @@ TEST_F(FullDiskTest, TheFirstConnectionCachesAsMuchAsTheFileHolds)
     const int64_t before = disk.BytesRead();
     ASSERT_EQ(Rows(*db, db->QueryPronunciations(3, 0)).size(), 1u);
     EXPECT_LT(disk.BytesRead() - before, 64 * 1024);
+}
+
+// What the program asks for at its start (opening the file, the
+// languages, the lists with their word counts) reads the same few pages
+// however large the file is: the whole file is read for damage only after
+// a session that did not close it, and no list's entries are counted.
+TEST_F(FullDiskTest, AStartReadsOnlyAFewPagesOfAFileThatWasClosed)
+{
+    ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+    VocabularyListRecord list;
+    list.name = L"Large";
+    list.fromLanguage = kEnglish;
+    list.toLanguage = kGerman;
+    const int64_t listId = db->CreateVocabularyList(list);
+    ASSERT_GT(listId, 0);
+    for (int i = 0; i < 30000; ++i) {
+        WordKeyRecord word = EnglishWord(L"word " + std::to_wstring(i));
+        MeaningRecord meaning;
+        meaning.text = (L"Wort " + std::to_wstring(i)).c_str();
+        meaning.language = kGerman;
+        ASSERT_EQ(db->AddMeaning(word, meaning, 0), DATABASE_OK);
+        WordLinkRecord link;
+        link.listId = listId;
+        link.wordId = word.id;
+        link.meaningId = meaning.id;
+        ASSERT_EQ(db->AddListEntry(link, 0), DATABASE_OK);
+    }
+    ASSERT_EQ(db->Transaction(TRANSACTION_COMMIT), DATABASE_OK);
+    db.reset();
+    ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
+    ASSERT_GT(FileSize(file), 4 * 1024 * 1024);
+
+    db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
+    const int64_t before = disk.BytesRead();
+    ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
+    EXPECT_FALSE(db->GetLanguages(0).empty());
+    Table lists = Rows(*db, db->QueryVocabularyLists(LIST_QUERY_ALL, L""));
+    EXPECT_LT(disk.BytesRead() - before, 128 * 1024);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0][4], L"30000");
 }
 
 TEST_F(DataBaseTest, TheLogShrinksBackAfterALargeWrite)

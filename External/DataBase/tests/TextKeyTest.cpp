@@ -22,14 +22,6 @@ WordKeyRecord Word(const std::wstring& text, int language = kGerman)
     return word;
 }
 
-void RunSql(const std::string& file, const char* sql)
-{
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
-}
-
 }  // namespace
 
 TEST(TextFold, FoldsCaseFullyAndKeepsWhatIsNoCharacter)

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fstream>
+#include <string>
+
+#include "KeyCodes.h"
 
 namespace fenmarl {
 
@@ -52,29 +56,6 @@ void WriteEntries(Display* display, const std::vector<BorrowEntry>& entries)
                     reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
 }
 
-// A borrowed key code never repeats: the server would repeat one whose
-// release it takes late (when it stalls between our press and release).
-void SetRepeat(Display* display, KeyCode keycode, int mode)
-{
-    XKeyboardControl control{};
-    control.key = keycode;
-    control.auto_repeat_mode = mode;
-    XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
-}
-
-void EmptyKeyCode(Display* display, KeyCode keycode)
-{
-    KeySym none = NoSymbol;
-    XChangeKeyboardMapping(display, keycode, 1, &none, 1);
-    SetRepeat(display, keycode, AutoRepeatModeOn);  // as an empty key code of a keymap has it
-}
-
-bool ProcessAlive(uint32_t process)
-{
-    if (process == uint32_t(getpid())) return false;  // ours: left from an earlier session
-    return kill(pid_t(process), 0) == 0 || errno != ESRCH;
-}
-
 class ServerGrab {
 public:
     explicit ServerGrab(Display* display) : display_(display) { XGrabServer(display_); }
@@ -90,6 +71,20 @@ private:
 
 }  // namespace
 
+bool BorrowedKeys::ProcessAlive(uint32_t process)
+{
+    if (kill(pid_t(process), 0) != 0 && errno == ESRCH)
+        return false;
+    // An ended process stays until its parent reaps it, and kill() still
+    // finds it then: its state in /proc says it ended.
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true; // no /proc: as kill() said
+    const size_t name = line.rfind(')');
+    return name == std::string::npos || name + 2 >= line.size() || (line[name + 2] != 'Z' && line[name + 2] != 'X');
+}
+
 uint32_t BorrowedKeys::ThisHost()
 {
     char name[HOST_NAME_MAX + 1] = {};
@@ -99,35 +94,52 @@ uint32_t BorrowedKeys::ThisHost()
     return hash;
 }
 
-std::vector<KeyCode> BorrowedKeys::Borrow(Display* display, size_t wanted)
+std::vector<KeyCode> BorrowedKeys::Borrow(Display* display, size_t wanted, const std::vector<KeyCode>& held,
+                                          std::vector<KeyCode>& freed)
 {
-    const uint32_t host = ThisHost();
+    const uint32_t host = ThisHost(), self = uint32_t(getpid());
     ServerGrab grab(display);
-    std::vector<uint32_t> freed;
+    std::vector<uint32_t> ended;
     std::vector<BorrowEntry> entries = Prune(
-        ReadEntries(display), [&](const BorrowEntry& e) { return e.host != host || ProcessAlive(e.process); },
-        freed);
-    for (uint32_t keycode : freed) EmptyKeyCode(display, KeyCode(keycode));
+        ReadEntries(display),
+        [&](const BorrowEntry& e) {
+            if (e.host != host)
+                return true;
+            if (e.process == self)
+                return std::find(held.begin(), held.end(), KeyCode(e.keycode)) != held.end();
+            return ProcessAlive(e.process);
+        },
+        ended);
 
     std::vector<KeyCode> borrowed;
+    for (uint32_t keycode : ended) {
+        if (borrowed.size() < wanted)
+            borrowed.push_back(KeyCode(keycode));
+        else
+            freed.push_back(KeyCode(keycode));
+    }
     int minKey, maxKey, perKey;
     XDisplayKeycodes(display, &minKey, &maxKey);
     KeySym* map = XGetKeyboardMapping(display, KeyCode(minKey), maxKey - minKey + 1, &perKey);
-    if (map) {
-        for (int keycode = maxKey; keycode >= minKey && borrowed.size() < wanted; --keycode) {
+    // Codes of keys that some keyboards have (the Japanese keys a US map
+    // leaves empty) come last.
+    for (bool physical : {false, true}) {
+        for (int keycode = maxKey; map && keycode >= minKey && borrowed.size() < wanted; --keycode) {
+            if ((PhysicalKeyOf(unsigned(keycode), false).virtualKey != 0) != physical)
+                continue;
             const KeySym* syms = map + size_t(keycode - minKey) * size_t(perKey);
             const bool empty = std::all_of(syms, syms + perKey, [](KeySym sym) { return sym == NoSymbol; });
-            const bool held = std::any_of(entries.begin(), entries.end(),
-                                          [&](const BorrowEntry& e) { return e.keycode == uint32_t(keycode); });
-            if (empty && !held) borrowed.push_back(KeyCode(keycode));
+            const bool taken = std::any_of(entries.begin(), entries.end(),
+                                           [&](const BorrowEntry& e) { return e.keycode == uint32_t(keycode); }) ||
+                               std::find(borrowed.begin(), borrowed.end(), KeyCode(keycode)) != borrowed.end();
+            if (empty && !taken)
+                borrowed.push_back(KeyCode(keycode));
         }
+    }
+    if (map)
         XFree(map);
-    }
-    const uint32_t self = uint32_t(getpid());
-    for (KeyCode keycode : borrowed) {
+    for (KeyCode keycode : borrowed)
         entries.push_back({host, self, keycode});
-        SetRepeat(display, keycode, AutoRepeatModeOff);
-    }
     WriteEntries(display, entries);
     return borrowed;
 }
@@ -144,8 +156,15 @@ void BorrowedKeys::GiveBack(Display* display, const std::vector<KeyCode>& keycod
                    std::find(keycodes.begin(), keycodes.end(), KeyCode(e.keycode)) == keycodes.end();
         },
         freed);
-    for (KeyCode keycode : keycodes) EmptyKeyCode(display, keycode);
     WriteEntries(display, entries);
+}
+
+std::vector<KeyCode> BorrowedKeys::Noted(Display* display)
+{
+    std::vector<KeyCode> keycodes;
+    for (const BorrowEntry& entry : ReadEntries(display))
+        keycodes.push_back(KeyCode(entry.keycode));
+    return keycodes;
 }
 
 }  // namespace fenmarl

@@ -22,13 +22,21 @@ struct BorrowEntry {
 class BorrowedKeys {
 public:
     // Up to `wanted` key codes the keyboard map leaves empty and no live
-    // instance holds, now noted as ours, with their autorepeat off. Key
+    // instance holds, now noted as ours. Key
     // codes of instances of this host that ended without giving them back
-    // are emptied and reused first.
-    static std::vector<KeyCode> Borrow(Display* display, size_t wanted);
-    // Empties the key codes, turns their autorepeat on again and removes our
-    // notes.
+    // are taken first (and so are notes of this process that `held` does
+    // not list, left from an earlier hook); those left over are added to
+    // `freed`: they still hold what the ended instance mapped, and the
+    // caller empties them.
+    static std::vector<KeyCode> Borrow(Display* display, size_t wanted, const std::vector<KeyCode>& held,
+                                       std::vector<KeyCode>& freed);
+    // Removes our notes of the key codes (emptied by the caller).
     static void GiveBack(Display* display, const std::vector<KeyCode>& keycodes);
+    // The key codes every instance holds, ours included.
+    static std::vector<KeyCode> Noted(Display* display);
+    // Whether the process runs: a process that ended but that its parent
+    // has not reaped yet does not.
+    static bool ProcessAlive(uint32_t process);
 
     // The hash of this host's name as the entries note it.
     static uint32_t ThisHost();

@@ -37,6 +37,11 @@ FENMARL_EXPORT int GetKeyboardData(unsigned int id, st_KBImpl& data)
     return fenmarl::FillLayout(id, data) ? 1 : 0;
 }
 
+FENMARL_EXPORT void PrepareKeyboard(unsigned int id)
+{
+    fenmarl::PrepareX11Layout(id);
+}
+
 FENMARL_EXPORT void ProcessKeyboardEvent(int stage)
 {
     if (stage == 0)

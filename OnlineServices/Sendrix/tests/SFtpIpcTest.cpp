@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnlineServices/SFtpProtocol/SFtpChannelEvent.h"
 #include "OnlineServices/Sendrix/AbstractCertificateHandler.h"
 #include "OnlineServices/Sendrix/BasicSocket.h"
 #include "OnlineServices/Sendrix/SFtpAgentMessages.h"
@@ -21,6 +22,8 @@
 #include "OnlineServices/Sendrix/tests/support/LogEvents.h"
 #include "testing/RecordingLog.h"
 #include "testing/TempFolder.h"
+#include "utility/Posix/EventHandle.h"
+#include "utility/Posix/Handle.h"
 
 namespace {
 
@@ -278,6 +281,59 @@ TEST_F(SFtpIpcTest, TheAgentEndsWhenTheLibraryProcessEnds) {
 } // namespace
 
 namespace {
+
+// The channel's events are set and taken in a shared word; the event's
+// descriptor rings only for a waiter that sleeps. The waiter here sleeps on
+// the descriptor (counting its sleeps) while another thread sets the event.
+TEST(SFtpChannelEventTest, ASleepingWaiterIsRungOnceAndAnAwakeOneNever) {
+    SFtpEventState shared{};
+    HANDLE ring = CreateEventHandle(TRUE, FALSE);
+    ASSERT_NE(nullptr, ring);
+    CSFtpChannelEvent waiter, setter;
+    waiter.Bind(&shared);
+    setter.Bind(&shared);
+    int rings = 0;
+    int sleeps = 0;
+    auto set = [&] {
+        return setter.Set([&] {
+            ++rings;
+            return SetEvent(ring) != 0;
+        });
+    };
+    auto sleep = [&](DWORD left) {
+        ++sleeps;
+        DWORD result = WaitForSingleObject(ring, left);
+        if (result == WAIT_OBJECT_0) ResetEvent(ring);
+        return result;
+    };
+
+    // Set before the wait: no sleep, no ring.
+    ASSERT_TRUE(set());
+    EXPECT_EQ(WAIT_OBJECT_0, waiter.Wait(60000, sleep));
+    EXPECT_TRUE(waiter.Take());
+    EXPECT_EQ(0, sleeps);
+    EXPECT_EQ(0, rings);
+
+    // Set three times while the waiter sleeps: it wakes, rung once.
+    std::thread other([&] {
+        for (int i = 0; i < 12000 && shared.sleeping.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        set();
+        set();
+        set();
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, waiter.Wait(60000, sleep));
+    other.join();
+    EXPECT_EQ(1, sleeps);
+    EXPECT_EQ(1, rings);
+    EXPECT_TRUE(waiter.Take());
+    EXPECT_FALSE(waiter.IsSet());
+
+    // Nobody sets it: the wait ends at its deadline.
+    EXPECT_EQ((DWORD)WAIT_TIMEOUT, waiter.Wait(50, sleep));
+    EXPECT_EQ(0u, shared.sleeping.load());
+    CloseHandle(ring);
+}
 
 TEST(SFtpLoginDataTest, HoldsTheTextsThePortAndTheTwoClosingBytes) {
     EXPECT_EQ(std::string("h\0\x16\0\0\0u\0p\0\0\2", 12), MakeSFtpLoginData(L"h", 22, L"u", L"p"));

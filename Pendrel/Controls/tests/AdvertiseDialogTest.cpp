@@ -20,6 +20,7 @@
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/Qt/UrlOpenRecorder.h"
 #include "testing/RecordingLog.h"
 #include "testing/TempFolder.h"
 #include "utility/LibraryLog.h"
@@ -113,9 +114,32 @@ TEST_F(AdvertiseDialogTest, ShowsTheLocalBannerUntilItemsArrive) {
     }
     EXPECT_EQ(slides, (std::vector<int>{2, 3, 4, 5, 1}));
     EXPECT_EQ(shown, slides);
+}
 
-    // Each picture links to a page of the maker's, opened outside.
-    EXPECT_TRUE(panel.GetView()->toHtml().contains(QStringLiteral("/kvx/about/keyboard.html")));
+TEST_F(AdvertiseDialogTest, EachBannerPictureOpensItsPageFromTheLinkTable) {
+    // The user's own table, without the keyboard's page (link 22).
+    m_folder.WriteFile("UrlFile.xml",
+                       "<UrlFile><Url id=\"11\" url=\"http://ads.test/kvx/advertise/\"/>"
+                       "<Url id=\"15\" url=\"http://mine.test/quenzel\"/>"
+                       "<Url id=\"56\" url=\"http://mine.test/signup\"/></UrlFile>");
+    m_app.SetLinkTable(std::make_unique<CLinkTable>());
+    ASSERT_TRUE(m_app.GetLinkTable()->Load(m_folder.WPath().c_str(), nullptr));
+    kvxtest::UrlOpenRecorder links;
+    CAdvertiseDialog panel;
+    MakePanel(panel);
+    std::vector<std::string> opened;
+    for (int slide = 1; slide <= 5; ++slide) {
+        ASSERT_EQ(panel.GetBannerSlide(), slide);
+        // A click on the picture shown.
+        const qsizetype before = links.opened.size();
+        QTest::mouseClick(panel.GetView()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(234, 30));
+        std::string address;
+        for (qsizetype i = before; i < links.opened.size(); ++i) address += links.opened[i].toString().toStdString();
+        opened.push_back(address);
+        panel.OnTimer(CAdvertiseDialog::kBannerTimer);
+    }
+    const std::string quenzel = "http://mine.test/quenzel";
+    EXPECT_EQ(opened, (std::vector<std::string>{quenzel, quenzel, quenzel, "", "http://mine.test/signup"}));
 }
 
 TEST_F(AdvertiseDialogTest, RotatesThroughTheItemsOnItsTimer) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,20 +12,11 @@
 #include "Pendrel/Controls/KVXHtmlView.h"
 #include "Pendrel/Pendrel.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/Qt/UrlOpenRecorder.h"
 #include "testing/TempFolder.h"
 #include "utility/Posix/Modules.h"
 
 namespace {
-
-class LinkReceiver : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-};
 
 std::string PngBytes() {
     QImage image(4, 3, QImage::Format_RGB32);
@@ -46,16 +36,14 @@ protected:
         m_app.GetOnlineLibrary().Reset(LoadDynamicLibrary(kvxtest::Widen(KVX_REAL_SENDRIX).c_str()));
         ASSERT_TRUE(m_app.GetOnlineLibrary().IsLoaded());
         KVXSetApp(&m_app);
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_links, "Open");
     }
     void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         KVXSetApp(nullptr);
         m_app.GetOnlineLibrary().Reset(nullptr);
     }
 
     CKVXApp m_app;
-    LinkReceiver m_links;
+    kvxtest::UrlOpenRecorder m_links;
 };
 
 TEST_F(KVXHtmlViewWebTest, FetchesPagesAndPicturesThroughTheLibrary) {
@@ -99,5 +87,3 @@ TEST_F(KVXHtmlViewWebTest, FetchesPagesAndPicturesThroughTheLibrary) {
 }
 
 } // namespace
-
-#include "KVXHtmlViewTest.moc"

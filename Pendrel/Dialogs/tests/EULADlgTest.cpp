@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QTest>
 #include <QTimer>
 
@@ -12,19 +11,10 @@
 #include "Pendrel/Controls/KVXHTMLCtrl.h"
 #include "Pendrel/Controls/KVXHtmlView.h"
 #include "Pendrel/Dialogs/EULADlg.h"
+#include "testing/Qt/UrlOpenRecorder.h"
 #include "testing/TempFolder.h"
 
 namespace {
-
-class LinkReceiver : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-};
 
 QAbstractButton* Button(CEULADlg& dialog, UINT id) { return dialog.GetDlgItem<QAbstractButton>(id); }
 
@@ -112,8 +102,7 @@ TEST(KVXHtmlViewTest, RunsNoScriptsAndOpensLinksOutside) {
         "<html><head><script>document.write('INJECTED');</script></head><body onload=\"alert('x')\">"
         "<p>Plain text</p><script>document.title='changed'</script>"
         "<a href=\"https://example.org/terms\">terms</a></body></html>");
-    LinkReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Open");
+    kvxtest::UrlOpenRecorder receiver({QStringLiteral("https")});
     {
         CKVXHtmlView view;
         ASSERT_TRUE(view.Navigate(QString::fromStdString(page)));
@@ -140,9 +129,6 @@ TEST(KVXHtmlViewTest, RunsNoScriptsAndOpensLinksOutside) {
         // Web pages need the online-services library, which is not loaded.
         EXPECT_FALSE(view.Navigate(QStringLiteral("http://127.0.0.1:1/")));
     }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 } // namespace
-
-#include "EULADlgTest.moc"

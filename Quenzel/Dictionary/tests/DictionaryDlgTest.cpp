@@ -233,7 +233,7 @@ TEST_F(DictionaryDlgTest, EditWordIsHiddenAndTheResultListShowsTheLanguagePair) 
     EXPECT_FALSE(m_page->GetButton(IDC_DICTIONARY_EDIT_WORD)->isVisible());
     ASSERT_GE(m_page->GetResultList()->GetRowCount(), 1);
     EXPECT_EQ(m_page->GetResultList()->GetMode(), 3);
-    const GridRow& heading = *m_page->GetResultList()->GetRow(0);
+    const GridRow heading = *m_page->GetResultList()->GetRow(0);
     EXPECT_FALSE(heading.word.m_text.IsEmpty());
     EXPECT_FALSE(heading.meaning.m_text.IsEmpty());
 }

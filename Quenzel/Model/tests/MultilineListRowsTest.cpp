@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -208,7 +209,7 @@ TEST(MultilineListRowsTest, MarkStepsKeepTheCountsTheStatusAndTheImage) {
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << "row " << step.row << (step.known ? " known" : " unknown"));
         const auto result = rows.Mark({step.row}, step.known);
-        const GridRow* row = rows.GetRow(step.row);
+        const std::optional<GridRow> row = rows.GetRow(step.row);
         EXPECT_EQ(result.changed, step.changed);
         EXPECT_EQ(result.lastIndex, step.row);
         EXPECT_EQ(row->statusCount, step.count);
@@ -338,4 +339,95 @@ TEST_F(MultilineListRowsDataBaseTest, AddingToAListStoresNewRowsAndAnswersExists
     ASSERT_EQ(m_db->UpdateListEntry(link, kListEntryLookUp), DATABASE_OK);
     EXPECT_EQ(link.statusCount, 0);
     EXPECT_STREQ(link.enteredDate.GetString(), L"2026-12-10");
+}
+
+// The rows kept compact give back every row as it was given, whatever
+// adds, changes, stores, deletions and sorts came between: checked against
+// the same steps on plain rows.
+TEST(MultilineListRowsTest, CompactRowsAgreeWithPlainRowsThroughEveryChange) {
+    CMultilineListRows rows;
+    std::vector<GridRow> plain;
+    rows.AddHeadingRow(L"English", L"German");
+    GridRow heading;
+    ASSERT_TRUE(rows.CopyRow(0, heading));
+    plain.push_back(heading);
+    const wchar_t* const texts[] = {L"", L"a", L"Haus", L"house", L"Stra\u00DFe", L"\U0001F600 smile",
+                                    L"a long meaning of several words"};
+    unsigned seed = 7;
+    auto next = [&seed](unsigned below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    auto text = [&] { return texts[next(static_cast<unsigned>(std::size(texts)))]; };
+    auto same = [](const GridRow& a, const GridRow& b) {
+        return a.word.m_value == b.word.m_value && a.meaning.m_value == b.meaning.m_value &&
+               a.word.m_text.Compare(b.word.m_text.GetString()) == 0 &&
+               a.word.m_secondText.Compare(b.word.m_secondText.GetString()) == 0 &&
+               a.meaning.m_text.Compare(b.meaning.m_text.GetString()) == 0 &&
+               a.meaning.m_secondText.Compare(b.meaning.m_secondText.GetString()) == 0 &&
+               a.dateText.Compare(b.dateText.GetString()) == 0 && a.flags == b.flags && a.linkId == b.linkId &&
+               a.statusCount == b.statusCount && a.statusChanged == b.statusChanged && a.typeId == b.typeId;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int count = static_cast<int>(plain.size());
+        const int index = 1 + static_cast<int>(next(static_cast<unsigned>(std::max(1, count - 1))));
+        switch (next(6)) {
+        case 0:
+        case 1: {
+            GridRow row = Row(text(), text(), next(3), next(3));
+            row.word.m_secondText = next(2) ? row.word.m_text.GetString() : text();
+            row.dateText = next(2) ? L"2026-12-10" : L"";
+            row.linkId = next(5);
+            row.statusCount = static_cast<int>(next(6));
+            row.typeId = static_cast<int>(next(4));
+            row.statusChanged = static_cast<int>(next(2));
+            rows.AddRow(row);
+            plain.push_back(row);
+            break;
+        }
+        case 2:
+            if (count > 1) {
+                const wchar_t* changed = text();
+                rows.ChangeRow(index, [&](GridRow& row) { row.meaning.m_text = changed; });
+                plain[static_cast<size_t>(index)].meaning.m_text = changed;
+            }
+            break;
+        case 3:
+            if (count > 1) {
+                rows.SetStored(index, 11, 0, 42);
+                GridRow& row = plain[static_cast<size_t>(index)];
+                row.word.m_value = 11;
+                row.linkId = 42;
+                row.word.m_secondText = row.word.m_text;
+                row.meaning.m_secondText = row.meaning.m_text;
+                row.statusChanged = 0;
+            }
+            break;
+        case 4:
+            if (count > 2) {
+                const std::vector<int> gone = {index, index, 1 + (index % (count - 1))};
+                const int deleted = rows.DeleteRows(gone);
+                std::vector<int> unique = gone;
+                std::sort(unique.begin(), unique.end());
+                unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+                EXPECT_EQ(deleted, static_cast<int>(unique.size()));
+                for (auto it = unique.rbegin(); it != unique.rend(); ++it) plain.erase(plain.begin() + *it);
+            }
+            break;
+        default:
+            if (count > 2) {
+                rows.Sort(0, true);
+                std::stable_sort(plain.begin() + 1, plain.end(), GridRowLess(true, true));
+            }
+            break;
+        }
+        ASSERT_EQ(rows.GetRowCount(), static_cast<int>(plain.size()));
+    }
+    for (int i = 0; i < rows.GetRowCount(); ++i) {
+        GridRow row;
+        ASSERT_TRUE(rows.CopyRow(i, row));
+        EXPECT_TRUE(same(row, plain[static_cast<size_t>(i)])) << i;
+    }
+    rows.ResetContent();
+    EXPECT_EQ(rows.GetRowCount(), 1);
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "Pendrel/Controls/WinButton.h"
 #include "Quenzel/App/Options.h"
 #include "Quenzel/Shell/PictureCtrl.h"
 #include "Quenzel/Tutor/SyncOption.h"
@@ -71,6 +72,26 @@ TEST_F(SyncOptionTest, OkStoresTheAccountAndTheDirection) {
     });
     EXPECT_EQ(again, IDOK);
     EXPECT_EQ(dialog.m_direction, 0);
+}
+
+TEST_F(SyncOptionTest, OkAndCancelShowTheirIconsBesideTheirTexts) {
+    CSyncOption dialog(Services(), nullptr);
+    ASSERT_TRUE(dialog.Create());
+    struct Expected {
+        UINT id;
+        const char* text;
+        UINT icon;
+    };
+    for (const Expected& expected : {Expected{IDOK, "OK", 319}, Expected{IDCANCEL, "Cancel", 320}}) {
+        auto* button = dialog.GetDlgItem<CWinButton>(expected.id);
+        ASSERT_NE(button, nullptr) << expected.text;
+        EXPECT_EQ(button->text(), QString::fromLatin1(expected.text));
+        int isPng = -1;
+        EXPECT_TRUE(button->HasImage(isPng)) << expected.text;
+        EXPECT_EQ(isPng, 0);
+        EXPECT_EQ(button->GetMaskedBitmap(), expected.icon);
+    }
+    dialog.DestroyWindow();
 }
 
 TEST_F(SyncOptionTest, CancelStoresNothing) {

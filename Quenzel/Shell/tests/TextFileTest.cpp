@@ -42,6 +42,7 @@ TEST(TextType, TableOfSamples) {
         {"UTF-16 little-endian mark", Bytes({0xFF, 0xFE, 'a', 0}), TEXT_TYPE_UTF16_LE_BOM},
         {"UTF-8 mark", Bytes({0xEF, 0xBB, 0xBF, 'a'}), TEXT_TYPE_UTF8_BOM},
         {"UTF-16 without mark", std::string("A\0B\0", 4), TEXT_TYPE_UTF16_LE},
+        {"UTF-16 big-endian without mark", std::string("\0A\0B", 4), TEXT_TYPE_UTF16_BE},
         {"ASCII", "hello world\r\n", TEXT_TYPE_ASCII},
         {"two-byte UTF-8", "caf\xC3\xA9", TEXT_TYPE_UTF8},
         {"three-byte UTF-8 below U+1000 (Devanagari)", "\xE0\xA4\x85", TEXT_TYPE_UTF8},
@@ -72,6 +73,9 @@ TEST(TextType, DecodesEachTypeWithoutItsMark) {
     const std::string be = Bytes({0xFE, 0xFF, 0x00, 0xFC, 0xD8, 0x3D, 0xDE, 0x00});
     EXPECT_EQ(DecodeText(reinterpret_cast<const unsigned char*>(be.data()), be.size(), TEXT_TYPE_UTF16_BE_BOM),
               std::wstring(L"\u00FC\U0001F600"));
+    const std::string bare = Bytes({0x00, 'h', 0x04, 0x14});
+    EXPECT_EQ(DecodeText(reinterpret_cast<const unsigned char*>(bare.data()), bare.size(), TEXT_TYPE_UTF16_BE),
+              L"h\u0414");
     const std::string le = Bytes({0xFF, 0xFE, 'h', 0, 'i', 0});
     EXPECT_EQ(DecodeText(reinterpret_cast<const unsigned char*>(le.data()), le.size(), TEXT_TYPE_UTF16_LE_BOM),
               L"hi");

@@ -68,6 +68,31 @@ int FirstColumnInt(CAbstractDataBase* database, const wchar_t* text, int kind) {
 LearningSession::LearningSession(CAbstractDataBase* database, CMultilineListRows& rows)
     : m_database(database), m_rows(rows) {}
 
+CBasicString LearningSession::GetListNames() const {
+    std::vector<std::pair<int64_t, CBasicString>> lists;
+    if (m_database) {
+        CAbstractRecordSet* set = m_database->QueryVocabularyLists(LIST_QUERY_ALL, L"");
+        while (set && !set->IsEOF()) {
+            int64_t id = 0;
+            CBasicString name;
+            set->GetInt64(0, id);
+            set->GetText(1, name);
+            lists.emplace_back(id, name);
+            set->MoveNext();
+        }
+        m_database->ReleaseRecordSet(set);
+    }
+    CBasicString names;
+    for (int64_t id : m_options.ListIds)
+        for (const auto& [listId, name] : lists)
+            if (listId == id) {
+                if (!names.IsEmpty()) names += L", ";
+                names += name;
+                break;
+            }
+    return names;
+}
+
 void LearningSession::Reset(const CBasicString& firstName, const CBasicString& secondName) {
     m_rows.ResetContent();
     if (!m_rows.HasHeadingRow())
@@ -298,8 +323,9 @@ int LearningSession::Save(CAbstractProgressStatus* progress, bool* removedLinks)
         return kSaveFailed;
     }
     if (failure == DATABASE_OK && Running(progress) && count > 0) ReportSecondPair(progress, count, count);
-    for (const auto& [row, copy] : saved) {
-        m_rows.ChangeRow(row, [&copy](GridRow& target) {
+    for (const auto& entry : saved) {
+        const GridRow& copy = entry.second;
+        m_rows.ChangeRow(entry.first, [&copy](GridRow& target) {
             target.word = copy.word;
             target.meaning = copy.meaning;
             target.statusChanged = copy.statusChanged;

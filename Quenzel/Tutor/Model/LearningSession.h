@@ -49,6 +49,9 @@ public:
     const CQueryOptions& GetQueryOptions() const { return m_options; }
     void SetListRecord(const VocabularyListRecord& list) { m_list.Copy(list); }
     const VocabularyListRecord& GetListRecord() const { return m_list; }
+    // The names of the criteria's lists, in their order, joined by ", "
+    // (the title of a printed page).
+    CBasicString GetListNames() const;
     int GetFirstLanguage() const { return m_list.fromLanguage; }
     int GetSecondLanguage() const { return m_list.toLanguage; }
     CMultilineListRows& Rows() { return m_rows; }

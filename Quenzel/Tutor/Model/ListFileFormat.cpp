@@ -1,5 +1,7 @@
 #include "Quenzel/Tutor/Model/ListFileFormat.h"
 
+#include <cwctype>
+
 #include "utility/BasicString.h"
 #include "utility/PathName.h"
 #include "utility/StringTableRegistration.h"
@@ -14,8 +16,7 @@ const StringTableEntry kStrings[] = {
 };
 const CStringTableRegistration kStringsRegistration(kStrings);
 
-std::string QuoteCsvField(const std::string& field) {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+std::string QuoteWhole(const std::string& field) {
     std::string quoted = "\"";
     for (char ch : field) {
         if (ch == '"') quoted += '"';
@@ -23,6 +24,20 @@ std::string QuoteCsvField(const std::string& field) {
     }
     quoted += '"';
     return quoted;
+}
+
+std::string QuoteCsvField(const std::string& field) {
+    return field.find_first_of(",\"\r\n") == std::string::npos ? field : QuoteWhole(field);
+}
+
+// A tab file's text that its reader would not give back as it stands:
+// it trims blanks and double quotes at the edges, ends a line at a line
+// end and a word at a tab.
+bool NeedsTabQuotes(const std::wstring& text, bool word) {
+    if (text.empty()) return false;
+    auto edge = [](wchar_t ch) { return ch == L'"' || ch <= L' ' || std::iswspace(static_cast<wint_t>(ch)); };
+    if (edge(text.front()) || edge(text.back())) return true;
+    return text.find_first_of(word ? L"\r\n\t" : L"\r\n") != std::wstring::npos;
 }
 
 // The tab rule keeps a tab that follows a dropped tab, so a meaning's own
@@ -46,10 +61,14 @@ int GetListFileKind(const wchar_t* path) {
 }
 
 std::string FormatListFileLine(const wchar_t* word, const wchar_t* meaning, int kind) {
-    const std::string left = WideToUtf8(std::wstring(word ? word : L""));
-    const std::string right = WideToUtf8(std::wstring(meaning ? meaning : L""));
+    const std::wstring wordText = word ? word : L"";
+    const std::wstring meaningText = meaning ? meaning : L"";
+    const std::string left = WideToUtf8(wordText);
+    const std::string right = WideToUtf8(meaningText);
     switch (kind) {
-    case LIST_FILE_TAB: return left + '\t' + DoubleTabs(right) + "\r\n";
+    case LIST_FILE_TAB:
+        return (NeedsTabQuotes(wordText, true) ? QuoteWhole(left) : left) + '\t' +
+               DoubleTabs(NeedsTabQuotes(meaningText, false) ? QuoteWhole(right) : right) + "\r\n";
     case LIST_FILE_COMMA: return QuoteCsvField(left) + ',' + QuoteCsvField(right) + "\r\n";
     default: return std::string();
     }

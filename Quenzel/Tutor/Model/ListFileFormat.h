@@ -7,12 +7,24 @@
 //
 // An exported line is UTF-8 without a byte-order mark, "word<sep>meaning"
 // and CR LF. A comma file quotes a field that holds a comma, a double quote
-// or a line end (a double quote inside doubled); a tab file doubles the
-// tabs inside a meaning. The importer reads both back as they were written.
+// or a line end (a double quote inside doubled). A tab file doubles the
+// tabs inside a meaning, and quotes whole (a double quote inside doubled)
+// a text that the reader would change otherwise: one that begins or ends
+// with a double quote or a blank, holds a line end, or is a word holding a
+// tab. The importer reads both back as they were written.
 
 #include <string>
 
 #include "Quenzel/Tutor/Model/ListFileProgress.h"
+
+// Why a list file was not imported, and the 1-based number of the line:
+// a line longer than the import takes, or a quoted field of a comma file
+// that is never closed (where the field begins).
+struct ListFileProblem {
+    enum Kind { kNone = 0, kLongLine, kOpenQuote };
+    Kind kind = kNone;
+    int line = 0;
+};
 
 // LIST_FILE_TAB for "txt", LIST_FILE_COMMA for "csv" (the extension in any
 // case), 0 for any other.

@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include "Pendrel/Controls/AdvertiseDialog.h"
+#include "Pendrel/Controls/BasicListCtrlEdit.h"
+#include "Pendrel/Dialogs/ProgressDlg.h"
+#include "Pendrel/Dialogs/WorkerProgress.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/DataBaseCall.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
@@ -131,7 +137,6 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
     const Case cases[] = {
         {"empty.txt", "", LIST_FILE_TAB},
         {"binary.txt", std::string("\x00\x01\x02\xff\xfe\x00\x10", 7), LIST_FILE_TAB},
-        {"open quote.csv", "\"house,Haus\r\ntree,Baum\r\n", LIST_FILE_COMMA},
     };
     for (const Case& c : cases) {
         MessageSink messages;
@@ -305,8 +310,12 @@ TEST_F(EditListDlgTest, TypingIntoANewRowIsAChangeToSave) {
     editor.GetNameBox()->setEditText(QStringLiteral("Travel"));
     save->click();
     WaitForJob(editor);
-    EXPECT_EQ(messages.Last(), Text(31132, L"Travel"));
-    EXPECT_FALSE(save->isEnabled());
+    // The word without its meaning was left out, said so, and is kept
+    // marked, with Save on to store it once it is complete.
+    EXPECT_EQ(messages.Last(), Text(31132, L"Travel") + L"\n\n" + Text(31994, 1));
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(editor.IsCreated());
+    EXPECT_NE(editor.GetListBox()->GetRows().GetRowFlags(1) & GRIDROW_NOT_STORED, 0);
     const auto lists = Lists(db);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_TRUE(ListPairs(db, lists[0].id).empty());
@@ -315,26 +324,57 @@ TEST_F(EditListDlgTest, TypingIntoANewRowIsAChangeToSave) {
     EXPECT_TRUE(save->isEnabled());
     save->click();
     WaitForJob(editor);
+    EXPECT_EQ(messages.Last(), Text(31107, L"Travel"));
     EXPECT_EQ(ListPairs(db, lists[0].id), (Pairs{{L"Zug", L"train"}}));
+    EXPECT_EQ(editor.GetListBox()->GetRows().GetRowFlags(1) & GRIDROW_NOT_STORED, 0);
+    EXPECT_FALSE(save->isEnabled());
     editor.DestroyWindow();
 }
 
-TEST_F(EditListDlgTest, AnImportWithAnOverlongLineSaysWhichLine) {
-    MessageSink messages;
-    const std::string text = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
-    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Long line.txt", text));
-    CStoppingEditListDlg editor(main->Services(), page, main.get());
-    const VocabularyListRecord list = NewList();
-    editor.SetList(&list, &list);
-    editor.SetMode(LIST_EDIT_IMPORT);
-    editor.SetImportFile(path.c_str());
-    editor.SetSeparatorKind(LIST_FILE_TAB);
-    ASSERT_TRUE(editor.Create());
-    WaitForJob(editor);
-    CBasicString expected;
-    expected.Format(QuenzelString(31890).GetString(), 2, path.c_str(), static_cast<int>(kMaxImportLineBytes));
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{expected.GetString()});
-    EXPECT_EQ(RowCount(editor), 0);
+// A file refused for one of its lines says which line and stores nothing:
+// a line too long, or a comma file's quote that is never closed (which
+// would give one row holding every later line).
+TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
+    const std::string overlong = "a\tb\r\nc\t" + std::string(static_cast<size_t>(kMaxImportLineBytes), 'm') + "\r\n";
+    auto longLine = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31890).GetString(), line, path.c_str(), static_cast<int>(kMaxImportLineBytes));
+        return std::wstring(text.GetString());
+    };
+    auto openQuote = [](int line, const std::wstring& path) {
+        CBasicString text;
+        text.Format(QuenzelString(31891).GetString(), line, path.c_str());
+        return std::wstring(text.GetString());
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        int line;
+        std::function<std::wstring(int, const std::wstring&)> message;
+    };
+    const Case cases[] = {
+        {"Long line.txt", overlong, LIST_FILE_TAB, 2, longLine},
+        {"first.csv", "house,\"casa\r\ndog,perro\r\n", LIST_FILE_COMMA, 1, openQuote},
+        {"third.csv", "house,casa\r\ndog,perro\r\n\"cat,gato\r\nbird,pajaro\r\n", LIST_FILE_COMMA, 3, openQuote},
+    };
+    for (const Case& c : cases) {
+        MessageSink messages;
+        const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
+        CEditListDlg editor(main->Services(), page, main.get());
+        const VocabularyListRecord list = NewList();
+        editor.SetList(&list, &list);
+        editor.SetMode(LIST_EDIT_IMPORT);
+        editor.SetImportFile(path.c_str());
+        editor.SetSeparatorKind(c.kind);
+        ASSERT_TRUE(editor.Create());
+        WaitForJob(editor);
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message(c.line, path)}) << c.name;
+        EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
+        EXPECT_EQ(RowCount(editor), 0) << c.name;
+        EXPECT_FALSE(editor.IsCreated()) << c.name;
+        EXPECT_TRUE(Lists(db).empty()) << c.name;
+    }
 }
 
 // The tutor page keeps a closed editor for the next list: closing lets the
@@ -372,7 +412,7 @@ TEST_F(EditListDlgTest, AClosedEditorFreesItsRowsAndOpensAgainForTheNextList) {
     editor.DestroyWindow();
     EXPECT_FALSE(editor.IsCreated());
     EXPECT_EQ(editor.GetListBox()->GetRowCount(), 1);  // the heading row
-    EXPECT_TRUE(editor.GetModel().Rows().empty());
+    EXPECT_EQ(editor.GetModel().GetRowCount(), 0);
     EXPECT_EQ(editor.windowHandle(), nullptr);
 
     import("Second.txt", "Zug\ttrain\r\n");
@@ -380,5 +420,112 @@ TEST_F(EditListDlgTest, AClosedEditorFreesItsRowsAndOpensAgainForTheNextList) {
     EXPECT_NE(editor.windowHandle(), nullptr);
     EXPECT_EQ(shown(), (Pairs{{L"Zug", L"train"}}));
     EXPECT_TRUE(messages.texts.empty());
+    editor.DestroyWindow();
+}
+
+namespace {
+
+// The text in the row's cells.
+std::pair<std::wstring, std::wstring> Cells(CEditListDlg& editor, int row) {
+    GridRow copy;
+    EXPECT_TRUE(editor.GetListBox()->GetRows().CopyRow(row + 1, copy));
+    return {copy.word.m_text.GetString(), copy.meaning.m_text.GetString()};
+}
+
+} // namespace
+
+// As a user types: Add opens the new row's word with its placeholder
+// selected, so the keys typed next replace it; Tab goes on to the meaning,
+// and past the last row's meaning out of the list; a click that puts the
+// caret after the placeholder never lets it into the row; and a row left
+// without its meaning is kept, marked, and counted by the save's message.
+TEST_F(EditListDlgTest, KeysAfterAddReplaceThePlaceholderAndTabMovesThroughTheRow) {
+    MessageSink messages(IDNO);
+    CEditListDlg editor(main->Services(), page, main.get());
+    const VocabularyListRecord list = NewList();
+    editor.SetList(&list, &list);
+    editor.SetMode(LIST_EDIT_CREATE);
+    ASSERT_TRUE(editor.Create());
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    auto* add = editor.GetDlgItem<QPushButton>(IDC_EDIT_LIST_ADD);
+    ASSERT_NE(add, nullptr);
+    const auto focus = [] { return QApplication::focusWidget(); };
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_NE(editor.GetListBox()->GetEditor(), nullptr);
+    ASSERT_EQ(focus(), editor.GetListBox()->GetEditor());
+    QTest::keyClicks(focus(), QStringLiteral("ciao"));
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    ASSERT_NE(editor.GetListBox()->GetEditor(), nullptr);
+    EXPECT_EQ(editor.GetListBox()->GetEditor()->GetColumn(), 1);
+    ASSERT_EQ(focus(), editor.GetListBox()->GetEditor());
+    QTest::keyClicks(focus(), QStringLiteral("hello"));
+    QTest::keyClick(focus(), Qt::Key_Tab); // past the last row: out of the list
+    EXPECT_EQ(editor.GetListBox()->GetEditor(), nullptr);
+    EXPECT_FALSE(editor.GetListBox()->isAncestorOf(focus()));
+    EXPECT_EQ(Cells(editor, 0), (std::pair<std::wstring, std::wstring>{L"ciao", L"hello"}));
+
+    // A second row: a click at the end of the word's placeholder puts the
+    // caret after it; what is typed there is the word.
+    QTest::mouseClick(add, Qt::LeftButton);
+    CBasicListCtrlEdit* word = editor.GetListBox()->GetEditor();
+    ASSERT_NE(word, nullptr);
+    QTest::mouseClick(word->viewport(), Qt::LeftButton, {}, QPoint(word->viewport()->width() - 3, 8));
+    QTest::keyClicks(word, QStringLiteral("bye"));
+    // Shift+Tab from the word goes back to the row above's meaning.
+    QTest::keyClick(focus(), Qt::Key_Backtab);
+    ASSERT_NE(editor.GetListBox()->GetEditor(), nullptr);
+    EXPECT_EQ(editor.GetListBox()->GetEditor()->GetCurrentItem(), 1);
+    EXPECT_EQ(editor.GetListBox()->GetEditor()->GetColumn(), 1);
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    EXPECT_EQ(Cells(editor, 1).first, L"bye");
+    EXPECT_EQ(Cells(editor, 0), (std::pair<std::wstring, std::wstring>{L"ciao", L"hello"}));
+
+    editor.GetNameBox()->setEditText(QStringLiteral("Greetings"));
+    editor.OnSave();
+    WaitForJob(editor);
+    EXPECT_EQ(messages.Last(), Text(31132, L"Greetings") + L"\n\n" + Text(31994, 1));
+    ASSERT_FALSE(messages.flags.empty());
+    EXPECT_EQ(messages.flags.back(), static_cast<UINT>(MB_ICONWARNING));
+    const auto lists = Lists(db);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(ListPairs(db, lists[0].id), (Pairs{{L"ciao", L"hello"}}));
+    EXPECT_EQ(RowCount(editor), 2);
+    EXPECT_NE(editor.GetListBox()->GetRows().GetRowFlags(2) & GRIDROW_NOT_STORED, 0);
+    EXPECT_TRUE(editor.GetDlgItem(IDC_EDIT_LIST_SAVE)->isEnabled());
+    editor.DestroyWindow();
+}
+
+namespace {
+
+class CProgressEditListDlg : public CEditListDlg {
+public:
+    using CEditListDlg::CEditListDlg;
+    using CEditListDlg::MakeJobProgress;
+};
+
+} // namespace
+
+// The progress dialog counts a job's rows against all it has from its
+// start; a job that does not know them ahead counts what it read.
+TEST_F(EditListDlgTest, TheProgressCountsTheRowsDoneAgainstAll) {
+    CProgressEditListDlg editor(main->Services(), page, main.get());
+    CProgressDlg* progress = main->Services().progress;
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(editor.Create());
+    KVXShowJobProgress(progress, &editor);
+    const ListFileProgress report = editor.MakeJobProgress();
+    struct Case {
+        int rows, total;
+        const wchar_t* shown;
+    };
+    for (const Case& c : {Case{0, 38100, L"00 / 38100"}, Case{3100, 38100, L"3100 / 38100"}, Case{7, 0, L"07 / 07"}}) {
+        report.Report(c.rows, c.total);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress->GetDlgItemText(2015).Compare(c.shown) == 0; }, 5000))
+            << progress->GetDlgItemText(2015).GetString();
+        EXPECT_TRUE(progress->GetDlgItem(2011)->isVisible());
+    }
+    KVXEndJobProgress(progress, nullptr, nullptr);
     editor.DestroyWindow();
 }

@@ -8,10 +8,13 @@
 #include <QPrintPreviewWidget>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
+#include <climits>
 #include <filesystem>
 
 #include "LearnTestData.h"
@@ -23,6 +26,7 @@
 #include "Pendrel/Dialogs/tests/PdfReadBack.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXPrinterDeviceContext.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/DataBaseCall.h"
 #include "Quenzel/Shared/MultilineListBox.h"
@@ -33,6 +37,65 @@
 using namespace learntest;
 
 namespace {
+
+// A page as the printer gets it: every text drawn, with its font's size in
+// pixels and its place.
+class PrintedTexts : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        int pixelSize;
+        QPointF at;
+    };
+    explicit PrintedTexts(const QPrinter& printer) : m_printer(printer), m_engine(m_texts) {}
+    const std::vector<Text>& Texts() const { return m_texts; }
+    const Text* Find(const QString& text) const {
+        for (const Text& item : m_texts)
+            if (item.text == text) return &item;
+        return nullptr;
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return m_printer.width();
+        case PdmHeight: return m_printer.height();
+        case PdmWidthMM: return m_printer.widthMM();
+        case PdmHeightMM: return m_printer.heightMM();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return m_printer.resolution();
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(std::vector<Text>& texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            m_texts.push_back({item.text(), item.font().pixelSize(), at});
+        }
+        Type type() const override { return User; }
+
+    private:
+        std::vector<Text>& m_texts;
+    };
+    const QPrinter& m_printer;
+    std::vector<Text> m_texts;
+    mutable Engine m_engine;
+};
 
 class LearnDlgTest : public LearnTest {
 protected:
@@ -145,6 +208,72 @@ TEST_F(LearnDlgTest, ClicksMarkAndUncoverAndTheKnownButtonMarksTheSelection) {
     EXPECT_TRUE(box.GetRow(3)->IsStatusA());
     Screenshot(*view, "learn-view-marked.png");
     m_answer = IDNO;
+}
+
+// The view opens on its first word, selected, so that Known and Unknown
+// act at once; the counters show the known and unknown words and the
+// number of the word the view is on, each against the total.
+TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTheCountersShowTheTotal) {
+    const int64_t list = MakeList(Db(), L"twenty-five", Numbered(25));
+    // Five words known since an earlier day.
+    CAbstractRecordSet* set = Db().QueryWords(AllWordsOf(list));
+    for (int i = 0; set && !set->IsEOF() && i < 25; ++i, set->MoveNext()) {
+        WordRecord word;
+        ASSERT_EQ(Db().ReadWord(set, word), DATABASE_OK);
+        if (i % 5 != 2) continue;
+        WordLinkRecord link;
+        link.linkId = word.linkId;
+        link.wordId = word.wordId;
+        link.meaningId = word.meaningId;
+        link.statusCount = 2;
+        link.enteredDate = link.statusDate = L"2030-01-01";
+        ASSERT_EQ(Db().SaveWordLink(link, 0), DATABASE_OK);
+    }
+    Db().ReleaseRecordSet(set);
+
+    auto view = Open(list);
+    CMultilineListBox& box = *view->GetList();
+    std::vector<int> selected;
+    box.GetSelectedRows(selected);
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("5 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_UNKNOWN_VALUE), QStringLiteral("20 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
+
+    view->GetDlgItem<QPushButton>(IDC_LEARN_KNOWN)->click();
+    WaitForJob(*view);
+    EXPECT_TRUE(box.GetRow(1)->IsStatusA());
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("6 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
+    // The number follows the word the view is on.
+    ClickCell(box, 10, 0);
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("10 / 25"));
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("11 / 25"));
+    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
+    view->GetDlgItem<QPushButton>(IDC_LEARN_UNKNOWN)->click();
+    WaitForJob(*view);
+    EXPECT_TRUE(box.GetRow(11)->IsStatusB());
+    m_answer = IDNO;
+}
+
+// No caption runs into its button's edge: the rightmost dark pixel of each
+// button lies some pixels inside its frame.
+TEST_F(LearnDlgTest, EveryButtonCaptionFitsItsButton) {
+    const int64_t list = MakeList(Db(), L"captions", Numbered(3));
+    auto view = Open(list);
+    for (UINT id : {UINT(ID_FILE_PRINT_PREVIEW), UINT(ID_FILE_PRINT), IDC_LEARN_KNOWN, IDC_LEARN_UNKNOWN,
+                    IDC_LEARN_EXPORT, IDC_LEARN_SAVE, UINT(IDOK)}) {
+        QWidget* button = view->GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        const QImage picture = button->grab().toImage();
+        int rightmost = -1;
+        for (int x = 0; x < picture.width(); ++x)
+            for (int y = 3; y < picture.height() - 3; ++y)
+                if (qGray(picture.pixel(x, y)) < 96) rightmost = x;
+        EXPECT_LE(rightmost, picture.width() - 5) << id << " " << view->GetDlgItemText(id).GetString();
+    }
 }
 
 TEST_F(LearnDlgTest, ClosingWithUnsavedMarksAsksAndYesSavesFirst) {
@@ -282,6 +411,46 @@ TEST_F(LearnDlgTest, PrintingGivesAPageForEveryThirtyWords) {
     // Only Close is enabled over an empty list.
     EXPECT_FALSE(none->GetDlgItem(IDC_LEARN_SAVE)->isEnabled());
     EXPECT_TRUE(none->GetDlgItem(IDOK)->isEnabled());
+}
+
+// A printed page names the lists it shows at its top and gives its page
+// number at its foot in a size of the words' own order.
+TEST_F(LearnDlgTest, APrintedPageNamesItsListsAndNumbersItsPageInSmallPrint) {
+    const int64_t animals = MakeList(Db(), L"Animals", {{L"dog", L"Hund"}, {L"cat", L"Katze"}});
+    const int64_t verbs = MakeList(Db(), L"Verbs", {{L"go", L"gehen"}});
+    auto view = std::make_unique<CLearnDlg>(m_app.Services(), &m_owner);
+    view->SetListRecord(ListRecord());
+    CQueryOptions options = AllWordsOf(animals);
+    options.ListIds.push_back(verbs);
+    view->SetQueryOptions(options);
+    ASSERT_TRUE(view->Open());
+    WaitForJob(*view);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(m_files.Sub("page.pdf")));
+    PrintedTexts page(printer);
+    QPainter painter(&page);
+    CKVXPrinterDeviceContext dc(painter, printer);
+    CPrintInfo info;
+    info.SetMaxPage(view->GetPageCount());
+    info.m_currentPage = 1;
+    info.m_drawRect = RECT{0, 0, printer.width(), printer.height()};
+    view->OnPrint(&dc, &info);
+    painter.end();
+
+    const PrintedTexts::Text* title = page.Find(QStringLiteral("Animals, Verbs"));
+    const PrintedTexts::Text* word = page.Find(QStringLiteral("dog"));
+    const PrintedTexts::Text* footer = page.Find(QStringLiteral("PAGE 1 of 1"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(word, nullptr);
+    ASSERT_NE(footer, nullptr);
+    EXPECT_LT(title->at.y(), word->at.y());
+    EXPECT_GT(footer->at.y(), word->at.y());
+    EXPECT_GE(title->pixelSize, word->pixelSize);
+    // At most twelve points.
+    EXPECT_LE(footer->pixelSize, 12 * printer.resolution() / 72);
+    m_answer = IDNO;
 }
 
 } // namespace

@@ -10,13 +10,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cwchar>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Pendrel/Controls/BasicListCtrlEdit.h"
 #include "Pendrel/Platform/KVXWnd.h"
 #include "Quenzel/Shared/MultilineListBox.h"
+#include "Quenzel/Shared/MultilineTextMeasure.h"
 
 namespace {
 
@@ -147,6 +150,56 @@ TEST_F(MultilineListBoxTest, HeightsFollowTheirRowsThroughSortsEditsAndWidths) {
     EXPECT_GT(Height(1), tall);
     EXPECT_GT(Height(3), tall);
     EXPECT_EQ(Height(2), CMultilineListRows::kMinItemHeight);
+}
+
+// The rows' heights come from the characters' widths where a text surely
+// fits on one line, and from laying the text out otherwise: either way they
+// are the heights the laid-out text has, in every font and width.
+TEST(MultilineTextMeasureTest, QuickHeightsAreTheLaidOutHeights) {
+    QFont big = QApplication::font();
+    big.setPointSize(20);
+    QFont italic = QApplication::font();
+    italic.setItalic(true);
+    const std::wstring texts[] = {L"Haus",
+                                  L"house",
+                                  L"Stra\u00DFe",
+                                  L"\u00C4rger, \u00E9t\u00E9",
+                                  L"\u03BB\u03CC\u03B3\u03BF\u03C2",
+                                  L"\u0434\u043E\u043C",
+                                  L"to take (something) into account",
+                                  kLongMeaning,
+                                  L"AVAVAVAVAVAVAVAVAVAVAVAVAVAV",
+                                  L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+                                  L"two\nlines",
+                                  L"tab\there",
+                                  L"e\u0301t\u00E9",
+                                  L"\u0645\u0631\u062D\u0628\u0627",
+                                  L"\u65E5\u672C\u8A9E",
+                                  L"",
+                                  L" ",
+                                  L"ffi fl Ta To"};
+    int quick = 0;
+    for (const QFont& font : {QApplication::font(), big, italic}) {
+        const CMultilineTextMeasure measure(font);
+        const QFontMetrics metrics(font);
+        for (int width : {20, 60, 120, 183, 400}) {
+            for (const std::wstring& text : texts) {
+                SCOPED_TRACE(QString::fromStdWString(text).toStdString() + " at " + std::to_string(width));
+                const int laidOut =
+                    metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, QString::fromStdWString(text))
+                        .height();
+                EXPECT_EQ(measure.Height(text.c_str(), text.size(), width), laidOut);
+                if (measure.FitsOnOneLine(text.c_str(), text.size(), width)) ++quick;
+            }
+        }
+    }
+    // Short words of the common scripts take the quick way; the others
+    // never do.
+    EXPECT_GT(quick, 40);
+    const CMultilineTextMeasure measure(QApplication::font());
+    EXPECT_TRUE(measure.FitsOnOneLine(L"Haus", 4, 183));
+    for (const wchar_t* text : {L"two\nlines", L"e\u0301t\u00E9", L"\u0645\u0631\u062D\u0628\u0627", L"\u65E5\u672C"})
+        EXPECT_FALSE(measure.FitsOnOneLine(text, wcslen(text), 400)) << QString::fromWCharArray(text).toStdString();
 }
 
 TEST_F(MultilineListBoxTest, ClicksOnTheHeadingSortAscendingThenDescendingAndNeverSelectIt) {
@@ -331,7 +384,7 @@ TEST_F(MultilineListBoxTest, AClickInTheLearningModeMarksTheRowAndTellsTheOwner)
     m_box->RecalcHeights();
 
     Click(2, 0);
-    const GridRow* row = m_box->GetRow(2);
+    const std::optional<GridRow> row = m_box->GetRow(2);
     EXPECT_TRUE(row->IsStatusA());
     EXPECT_EQ(row->statusCount, 1);
     EXPECT_EQ(row->imageIndex, 1);

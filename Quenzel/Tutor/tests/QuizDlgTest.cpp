@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "LearnTestData.h"
 #include "LearnTestFixture.h"
@@ -82,6 +85,20 @@ TEST_F(QuizDlgTest, AnswersWalkThroughTheWordsUntilTheEndMessage) {
 
     Press(quiz, IDOK);
     EXPECT_FALSE(quiz.isVisible());
+    EXPECT_TRUE(m_owner.isVisible());
+}
+
+// The window's close box closes the quiz as its Close button does: the main
+// window comes back.
+TEST_F(QuizDlgTest, TheCloseBoxBringsTheMainWindowBack) {
+    const int64_t list = MakeList(Db(), L"quiz", {{L"one", L"eins"}});
+    CQuizDlg quiz(m_app.Services(), &m_owner);
+    quiz.SetQueryOptions(AllWordsOf(list));
+    ASSERT_TRUE(quiz.Open());
+    ASSERT_FALSE(m_owner.isVisible());
+    quiz.close();
+    EXPECT_FALSE(quiz.isVisible());
+    EXPECT_FALSE(quiz.IsCreated());
     EXPECT_TRUE(m_owner.isVisible());
 }
 
@@ -164,6 +181,39 @@ TEST_F(QuizDlgTest, VerifyChecksTheTypedMeaning) {
     ASSERT_TRUE(quiz.Open());
     EXPECT_EQ(Word(quiz), L"house");
     EXPECT_EQ(Label(quiz, IDC_QUIZ_TOTAL_VALUE), QStringLiteral("1 / 2"));
+}
+
+// The meaning box shows the answered word's meaning, selected, so that the
+// next answer typed replaces it instead of running on from it.
+TEST_F(QuizDlgTest, TheNextTypedAnswerReplacesTheShownMeaning) {
+    const int64_t list = MakeList(Db(), L"typing", {{L"house", L"Haus"}, {L"dog", L"Hund"}, {L"cat", L"Katze"}});
+    CQuizDlg quiz(m_app.Services(), &m_owner);
+    quiz.SetQueryOptions(AllWordsOf(list));
+    ASSERT_TRUE(quiz.Open());
+    auto* meaning = quiz.GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
+    ASSERT_NE(meaning, nullptr);
+    auto* verify = quiz.GetDlgItem<QPushButton>(IDC_QUIZ_VERIFY);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quiz));
+    QTest::mouseClick(meaning->viewport(), Qt::LeftButton);
+    QTest::keyClicks(meaning, QStringLiteral("Haus"));
+    QTest::mouseClick(verify, Qt::LeftButton);
+    EXPECT_EQ(Word(quiz), L"dog");
+    EXPECT_EQ(Meaning(quiz), L"Haus");
+    EXPECT_EQ(meaning->textCursor().selectedText(), QStringLiteral("Haus"));
+
+    // Typed straight on, without a click into the box first.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hund"));
+    EXPECT_EQ(Meaning(quiz), L"Hund");
+    QTest::mouseClick(verify, Qt::LeftButton);
+    EXPECT_EQ(Word(quiz), L"cat");
+    EXPECT_EQ(Entries(Db(), list)[1].count, 1);
+
+    // After Known the shown meaning is selected too.
+    Press(quiz, IDC_QUIZ_KNOWN);
+    EXPECT_EQ(Meaning(quiz), L"Katze");
+    EXPECT_EQ(meaning->textCursor().selectedText(), QStringLiteral("Katze"));
+    Press(quiz, IDOK);
 }
 
 TEST_F(QuizDlgTest, SoundButtonsOpenThePronunciationsOfTheirSide) {

@@ -178,3 +178,40 @@ TEST_F(TutorFlowsTest, EachButtonClickActsOnce) {
     EXPECT_EQ(ListPairs(db, IdOf(L"Garden")), (Pairs{{L"rose", L"Rose"}, {L"tree", L"Baum"}}));
     EXPECT_EQ(Lists(db).size(), 1u);
 }
+
+// A file named like a list of another language pair: its words never go
+// into that list, which keeps its own meanings; the import makes a list of
+// the main window's pair under a name of its own.
+TEST_F(TutorFlowsTest, AnImportNamedLikeAListOfAnotherPairMakesAListOfItsOwn) {
+    MessageSink messages(IDYES);
+    int other = 0;
+    for (const LanguageRecord& language : db->GetLanguages(0))
+        if (language.id != from && language.id != to && language.id != kPictureLanguageId) other = language.id;
+    ASSERT_GT(other, 0);
+    const int64_t english = StoreList(db, L"it-en", from, other, {{L"casa", L"house"}});
+    StoreList(db, L"it-en (2)", other, to, {{L"dog", L"Hund"}});
+    page->FillVocabularyLists();
+
+    const std::string imported = m_data.WriteFile("it-en.txt", "casa\tHaus\r\ncane\tHund\r\n");
+    FileAnswer file(kvxtest::Widen(imported));
+    page->OnImportList();
+    CEditListDlg* editor = page->GetEditListDlg();
+    ASSERT_NE(editor, nullptr);
+    WaitForEditor();
+    ASSERT_EQ(RowCount(*editor), 2);
+    // The name as the user leaves it: typed out and confirmed in the box.
+    QTest::keyClick(editor->GetNameBox(), Qt::Key_Return);
+    editor->OnSave();
+    WaitForEditor();
+
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31031, kvxtest::Widen(imported).c_str())});
+    EXPECT_EQ(ListPairs(db, english), (Pairs{{L"casa", L"house"}}));
+    const int64_t made = IdOf(L"it-en (3)");
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(ListPairs(db, made), (Pairs{{L"casa", L"Haus"}, {L"cane", L"Hund"}}));
+    int row = -1;
+    ASSERT_EQ(page->FindListRow(made, row), 1);
+    const VocabularyListRecord* record = page->GetRowRecords()[static_cast<size_t>(row)];
+    EXPECT_EQ(record->fromLanguage, from);
+    EXPECT_EQ(record->toLanguage, to);
+}

@@ -52,6 +52,7 @@ protected:
     // An edit of a cell as the list box makes it (its rows start below the
     // heading row).
     static void TypeCell(CEditListDlg& editor, int row, int column, const wchar_t* text) {
+        editor.GetListBox()->EndEdit(); // an edit Add opened ends first
         ASSERT_TRUE(editor.GetListBox()->GetRows().ChangeRow(
             row + 1, [&](GridRow& target) { (column == 0 ? target.word : target.meaning).m_text = text; }));
         editor.GetListBox()->SetModified(TRUE);

@@ -31,8 +31,8 @@ std::string Utf16LE(const std::wstring& text, bool mark) {
     return bytes;
 }
 
-std::string Utf16BE(const std::wstring& text) {
-    std::string bytes("\xFE\xFF", 2);
+std::string Utf16BE(const std::wstring& text, bool mark = true) {
+    std::string bytes = mark ? std::string("\xFE\xFF", 2) : std::string();
     for (wchar_t ch : text) {
         bytes += static_cast<char>((ch >> 8) & 0xFF);
         bytes += static_cast<char>(ch & 0xFF);
@@ -59,6 +59,14 @@ TEST(ListFileLines, SplitRules) {
         {"w\ta\tb", LIST_FILE_TAB, 1, L"w", L"ab", L""},
         {"w\ta\t\tb", LIST_FILE_TAB, 1, L"w", L"a\tb", L""},
         {"  house \t \"Haus\" ", LIST_FILE_TAB, 1, L"house", L"Haus", L""},
+        // Edge quotes of other programs' files go, as they always did; a
+        // field quoted whole, with its inner quotes doubled, is read as such.
+        {"w\tsay \"hi\"", LIST_FILE_TAB, 1, L"w", L"say \"hi", L""},
+        {"w\t\"unclosed", LIST_FILE_TAB, 1, L"w", L"unclosed", L""},
+        {"w\t\"\"\"cited\"\" here\"", LIST_FILE_TAB, 1, L"w", L"\"cited\" here", L""},
+        {"w\t\" inner blanks \"", LIST_FILE_TAB, 1, L"w", L" inner blanks ", L""},
+        {"\"a\tb\"\tm", LIST_FILE_TAB, 1, L"a\tb", L"m", L""},
+        {"\"a\"b\tm", LIST_FILE_TAB, 1, L"a\"b", L"m", L""},
         {"no separator", LIST_FILE_TAB, 0, L"", L"", L""},
         {"w\t", LIST_FILE_TAB, 0, L"w", L"", L""},
         {"\"a, b\",c,Noun", LIST_FILE_COMMA, 1, L"a, b", L"c", L"Noun"},
@@ -84,6 +92,41 @@ TEST(ListFileLines, LineEnds) {
     // A quoted comma field runs over its line end.
     EXPECT_EQ(SplitImportText("\"two\r\nlines\",x\r\ny,z\r\n", LIST_FILE_COMMA),
               (std::vector<std::string>{"\"two\nlines\",x", "y,z"}));
+    // So does a tab file's quoted field that is closed where its field
+    // ends, keeping its line ends; one that is not is read line by line.
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case tabCases[] = {
+        {"w\t\"two\r\nlines\"\r\nx\ty\r\n", {"w\t\"two\r\nlines\"", "x\ty"}},
+        {"\"two\nwords\"\tm\nx\ty", {"\"two\nwords\"\tm", "x\ty"}},
+        {"w\t\"open\r\nx\ty\r\n", {"w\t\"open", "x\ty"}},
+        {"w\t\"open\r\nx\ty\"z\r\nq\tr", {"w\t\"open", "x\ty\"z", "q\tr"}},
+    };
+    for (const Case& c : tabCases) EXPECT_EQ(SplitImportText(c.text, LIST_FILE_TAB), c.lines) << c.text;
+}
+
+TEST(ListFileLines, ACommaFileWithAQuoteLeftOpenNamesItsLine) {
+    struct Case {
+        const char* text;
+        int brokenLine;
+    };
+    const Case cases[] = {
+        {"house,\"casa\r\ndog,perro\r\n", 1},
+        {"a,b\r\nhouse,\"casa\r\ndog,perro\r\n", 2},
+        // A later quote that cannot end the field does not close it.
+        {"a,b\r\nhouse,\"casa\r\ndog,perro\r\ncat,\"gato\"\r\n", 2},
+        {"\"two\r\nlines\",x\r\n", 0},
+        {"\"two\r\nlines\" ,x\r\n", 0},
+        {"\"one\" line,x\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        int brokenLine = -1;
+        const std::vector<std::string> lines = SplitImportText(c.text, LIST_FILE_COMMA, &brokenLine);
+        EXPECT_EQ(brokenLine, c.brokenLine) << c.text;
+        EXPECT_EQ(lines.empty(), c.brokenLine != 0) << c.text;
+    }
 }
 
 TEST_F(ListFileTest, ImportReadsEveryEncodingTheDetectionKnows) {
@@ -99,6 +142,7 @@ TEST_F(ListFileTest, ImportReadsEveryEncodingTheDetectionKnows) {
         {"utf-16 le with mark", Utf16LE(text, true)},
         {"utf-16 le", Utf16LE(text, false)},
         {"utf-16 be with mark", Utf16BE(text)},
+        {"utf-16 be", Utf16BE(text, false)},
         {"ansi", "Stra\xDF" "e\tstreet\r\n\xE9t\xE9\tsummer\r\n"},
     };
     for (const Case& c : cases) {
@@ -138,8 +182,16 @@ TEST_F(ListFileTest, ExportThenImportGivesTheSamePairs) {
     ASSERT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_COMMA, {}, rows), 1);
     EXPECT_EQ(RowPairs(rows), ListPairs(m_app.GetDataBase(), list));
 
-    // A tab file keeps the tabs of the meanings.
-    const Pairs tabPairs = {{L"w", L"a\tb"}, {L"\u00E9t\u00E9", L"summer"}};
+    // A tab file keeps every text as it was: tabs, quotes at the edges,
+    // blanks at the edges, line ends.
+    const Pairs tabPairs = {{L"w", L"a\tb"},
+                            {L"\u00E9t\u00E9", L"summer"},
+                            {L"citato", L"lui disse \"ciao\""},
+                            {L"\"citato\"", L"\"\""},
+                            {L" padded ", L"\tmeaning\t"},
+                            {L"tab\tword", L"\"half"},
+                            {L"two\r\nlines", L"line\nand\r\nmore"},
+                            {L"plain", L"text"}};
     const int64_t tabList = StoreList(m_app.GetDataBase(), L"Tabs", from, to, tabPairs);
     const std::string tabPath = m_data.Sub("out.txt");
     ASSERT_EQ(ExportVocabularyList(m_app.GetDataBase(), tabList, kvxtest::Widen(tabPath).c_str(), LIST_FILE_TAB, {},
@@ -229,11 +281,12 @@ TEST_F(ListFileTest, ImportRefusesAnOverlongLineAndNamesIt) {
         SCOPED_TRACE(c.name);
         const std::string path = m_data.WriteFile("long.txt", c.bytes);
         std::vector<GridRow> rows;
-        int longLine = -1;
-        EXPECT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows,
-                                       &longLine),
-                  c.longLine == 0 ? 1 : 0);
-        EXPECT_EQ(longLine, c.longLine);
+        ListFileProblem problem{ListFileProblem::kOpenQuote, -1};
+        EXPECT_EQ(
+            ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem),
+            c.longLine == 0 ? 1 : 0);
+        EXPECT_EQ(problem.kind, c.longLine == 0 ? ListFileProblem::kNone : ListFileProblem::kLongLine);
+        EXPECT_EQ(problem.line, c.longLine);
         EXPECT_EQ(rows.size(), c.longLine == 0 ? 2u : 0u);
     }
     // The file stops being read at the overlong line: what follows it would
@@ -241,9 +294,8 @@ TEST_F(ListFileTest, ImportRefusesAnOverlongLineAndNamesIt) {
     const std::string path = m_data.WriteFile("huge.txt", "a\tb\n");
     ASSERT_EQ(::truncate(path.c_str(), (off_t(300) << 20)), 0);
     std::vector<GridRow> rows;
-    int longLine = 0;
-    EXPECT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows,
-                                   &longLine),
-              0);
-    EXPECT_EQ(longLine, 2);
+    ListFileProblem problem;
+    EXPECT_EQ(
+        ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem), 0);
+    EXPECT_EQ(problem.line, 2);
 }

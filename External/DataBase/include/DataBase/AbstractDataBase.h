@@ -8,9 +8,15 @@
 //
 // One object serves every thread at once. Texts are copied by the callee.
 // Text matching ignores case by full Unicode case folding ("Über" and
-// "über", "STRASSE" and "straße" are one word). Texts holding NUL are
-// refused (DATABASE_INVALID_ARGUMENT), never cut. A query gives a CAbstractRecordSet (null on failure) that owns
-// its values and is freed with ReleaseRecordSet. Int results are
+// "über", "STRASSE" and "straße" are one word). The texts of the arguments
+// and records end at their first NUL: that is where a terminated text and a
+// CBasicString end (the string keeps nothing after a NUL, whatever length
+// it was made with), so a caller that has a text holding NUL must refuse or
+// clean it itself. A text that the component takes from elsewhere (the
+// synchronisation service's copy) and that holds NUL is refused
+// (DATABASE_INVALID_ARGUMENT), never cut. A query gives a
+// CAbstractRecordSet (null on failure) that owns its values and is freed
+// with ReleaseRecordSet. Int results are
 // DATABASE_RESULT codes; every write is atomic, and a write that meets a
 // storage failure undoes itself and throws the code as a DATABASE_RESULT.
 //
@@ -76,7 +82,9 @@ public:
     // Opens the data file (closing one open before); a missing file is made
     // and seeded with the languages and the meaning types when
     // options.createMissing is 1. DATABASE_NOT_A_DATABASE for a damaged or
-    // foreign file (also one whose tables, columns or indexes are missing),
+    // foreign file (also one whose tables, columns or indexes are missing;
+    // the whole file is read for damage only after a session that did not
+    // close it, else damage inside is reported by the calls that meet it),
     // DATABASE_NEWER_VERSION for a file of a newer component,
     // DATABASE_READ_ONLY when the file, its folder or its log files cannot
     // be written (nothing is made or changed then), DATABASE_STORAGE_FAILED

@@ -135,6 +135,11 @@ FENMARL_EXPORT void UninstallHook();
 FENMARL_EXPORT void GetKeyboards(unsigned int& id, unsigned int& nameId);
 // Fills `data` with the layout `id`; 0 when there is no such layout.
 FENMARL_EXPORT int GetKeyboardData(unsigned int id, st_KBImpl& data);
+// The layout the program shows: its characters are put on key codes that
+// the display's keyboard map leaves empty, at once and in one change of the
+// map, so that typing them changes the map no more. Needs a display; the
+// key codes go back with UninstallHook.
+FENMARL_EXPORT void PrepareKeyboard(unsigned int id);
 // 0 before the program injects input of its own and 1 after it, so the
 // hook does not take that input for the user's.
 FENMARL_EXPORT void ProcessKeyboardEvent(int stage);
@@ -142,9 +147,10 @@ FENMARL_EXPORT void ProcessKeyboardEvent(int stage);
 // of records sent (a lone low surrogate or a key the display lacks is not
 // sent). A character record types its character whole on its down record;
 // the two halves of a surrogate pair, in two records or two calls, type one
-// character. Keys other than Shift, Ctrl and Alt that are still held at
-// ProcessKeyboardEvent(1), and every key still held at UninstallHook, are
-// released.
+// character. While the hook is installed, what is typed keeps its place
+// among the keys the user types. Keys other than Shift, Ctrl and Alt that
+// are still held at ProcessKeyboardEvent(1), and every key still held at
+// UninstallHook, are released.
 FENMARL_EXPORT UINT SendKeyboardInput(UINT count, const st_KBInput* inputs);
 // The descriptor the program watches while the hook is installed (-1 when
 // none); when it is readable the program calls DispatchHookEvents.

@@ -45,9 +45,15 @@ protected:
     }
 
     static void AddTyped(CListEditModel& model, const wchar_t* word, const wchar_t* meaning) {
-        GridRow& row = model.Rows()[model.AddRow()];
-        row.word.m_text = word;
-        row.meaning.m_text = meaning;
+        ASSERT_TRUE(model.ChangeRow(model.AddRow(), [&](GridRow& row) {
+            row.word.m_text = word;
+            row.meaning.m_text = meaning;
+        }));
+    }
+    static GridRow RowOf(const CListEditModel& model, int index) {
+        GridRow row;
+        EXPECT_TRUE(model.CopyRow(index, row));
+        return row;
     }
 
     // Opens a stored list for editing and loads its rows.
@@ -66,30 +72,78 @@ protected:
 
 } // namespace
 
-TEST_F(ListEditModelTest, CreateStoresTheTypedRowsOnly) {
+// Rows with a word and no meaning, or the reverse (blank, or still the
+// placeholder text of Add), are not stored: the end text counts them, they
+// stay marked in the list, and the list stays modified until they are
+// completed and saved. A row with nothing typed is no row to store.
+TEST_F(ListEditModelTest, CreateStoresTheTypedRowsAndKeepsTheIncompleteOnesMarked) {
     CListEditModel model(db);
     model.Reset(LIST_EDIT_CREATE, NewList());
     model.LoadListNames();
     AddTyped(model, L"house", L"Haus");
-    model.AddRow();                       // still the placeholder texts
+    model.AddRow();                       // still the placeholder texts: nothing typed
     AddTyped(model, L"   ", L"leer");     // a blank word
     AddTyped(model, L"tree", L"Baum");
+    AddTyped(model, L"cat", CListEditModel::PlaceholderText(1).GetString()); // a word without its meaning
     model.SetName(L"  Animals ");
     WorkerResult end;
-    EXPECT_EQ(model.Save({}, kToday, end), 1);
-    EXPECT_EQ(end.text.GetString(), Text(31132, L"Animals"));
-    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(model.Save({}, kToday, end), 0);
+    EXPECT_EQ(end.text.GetString(), Text(31132, L"Animals") + L"\n\n" + Text(31994, 2));
+    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(model.GetLeftOutCount(), 2);
     EXPECT_EQ(model.GetListRowChange(), LIST_ROW_ADD);
     EXPECT_EQ(model.GetMode(), LIST_EDIT_EDIT);
     const VocabularyListRecord& list = model.GetList();
     EXPECT_GT(list.id, 0);
     EXPECT_STREQ(list.name.GetString(), L"Animals");
     EXPECT_EQ(ListPairs(db, list.id), (Pairs{{L"house", L"Haus"}, {L"tree", L"Baum"}}));
-    const auto lists = Lists(db);
+    auto lists = Lists(db);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].wordCount, 2);
-    EXPECT_GT(model.Rows()[0].linkId, 0);
+    EXPECT_GT(RowOf(model, 0).linkId, 0);
+    ASSERT_EQ(model.GetRowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ((RowOf(model, row).flags & GRIDROW_NOT_STORED) != 0, row == 2 || row == 4) << row;
+    EXPECT_TRUE(model.HasChanges());
+
+    // Completed, they are stored by the next save and lose their marks.
+    model.ChangeRow(2, [](GridRow& row) { row.word.m_text = L"empty"; });
+    model.ChangeRow(4, [](GridRow& row) { row.meaning.m_text = L"Katze"; });
+    model.RemoveRows({1});
+    EXPECT_EQ(model.Save({}, kToday, end), 1);
+    EXPECT_EQ(end.text.GetString(), Text(31107, L"Animals"));
+    EXPECT_EQ(end.flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(ListPairs(db, list.id),
+              (Pairs{{L"house", L"Haus"}, {L"tree", L"Baum"}, {L"empty", L"leer"}, {L"cat", L"Katze"}}));
+    for (int row = 0; row < model.GetRowCount(); ++row) EXPECT_EQ(RowOf(model, row).flags & GRIDROW_NOT_STORED, 0);
     EXPECT_FALSE(model.HasChanges());
+    lists = Lists(db);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].wordCount, 4);
+}
+
+// The progress counts the rows as the job goes, against the rows it has in
+// all, from its start.
+TEST_F(ListEditModelTest, SaveAndLoadCountTheirRowsAsTheyGo) {
+    CListEditModel model(db);
+    model.Reset(LIST_EDIT_CREATE, NewList());
+    for (int i = 0; i < 250; ++i)
+        AddTyped(model, (L"w" + std::to_wstring(i)).c_str(), (L"m" + std::to_wstring(i)).c_str());
+    model.SetName(L"Counted");
+    std::vector<std::pair<int, int>> reports;
+    ListFileProgress progress;
+    progress.report = [&reports](int rows, int total) { reports.emplace_back(rows, total); };
+    const std::vector<std::pair<int, int>> expected = {{0, 250}, {100, 250}, {200, 250}, {250, 250}};
+    WorkerResult end;
+    ASSERT_EQ(model.Save(progress, kToday, end), 1);
+    EXPECT_EQ(reports, expected);
+
+    reports.clear();
+    CListEditModel loaded(db);
+    loaded.Reset(LIST_EDIT_EDIT, Stored(model.GetList().id));
+    ASSERT_EQ(loaded.Load(progress), 1);
+    EXPECT_EQ(loaded.GetRowCount(), 250);
+    EXPECT_EQ(reports, expected);
 }
 
 TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
@@ -121,15 +175,37 @@ TEST_F(ListEditModelTest, ANameThatExistsMergesIntoThatListOfTheSamePair) {
     EXPECT_EQ(end.text.GetString(), Text(31136));
     EXPECT_EQ(Lists(db).size(), 2u);
     EXPECT_EQ(ListPairs(db, Lists(db)[1].id).size(), 1u);
+
+    // An import of that name, even with the list chosen by its name, keeps
+    // its own pair and makes a list of its own under a free name.
+    CListEditModel import(db);
+    import.Reset(LIST_EDIT_IMPORT, NewList());
+    import.LoadListNames();
+    const auto& names = import.GetListNames();
+    const auto colours = std::find_if(names.begin(), names.end(), [](const VocabularyListRecord& list) {
+        return list.name.Compare(L"Colours") == 0;
+    });
+    ASSERT_NE(colours, names.end());
+    EXPECT_FALSE(import.ChooseList(static_cast<size_t>(colours - names.begin())));
+    EXPECT_EQ(import.GetWordsLanguage(), from);
+    EXPECT_EQ(import.GetMeaningsLanguage(), to);
+    AddTyped(import, L"red", L"rot");
+    EXPECT_EQ(import.Save({}, kToday, end), 1);
+    EXPECT_EQ(import.GetListRowChange(), LIST_ROW_ADD);
+    EXPECT_STREQ(import.GetList().name.GetString(), L"Colours (2)");
+    EXPECT_EQ(import.GetList().fromLanguage, from);
+    EXPECT_EQ(ListPairs(db, import.GetList().id), (Pairs{{L"red", L"rot"}}));
+    EXPECT_EQ(Lists(db).size(), 3u);
+    EXPECT_EQ(ListPairs(db, Lists(db)[1].id), (Pairs{{L"rouge", L"rot"}}));
 }
 
 TEST_F(ListEditModelTest, EditStoresRealChangesAndRemovesKeptEntries) {
     const int64_t id = StoreList(db, L"Home", from, to, {{L"house", L"Haus"}, {L"door", L"Tuer"}, {L"roof", L"Dach"}});
     CListEditModel model = Editing(id);
-    ASSERT_EQ(model.Rows().size(), 3u);
-    EXPECT_STREQ(model.Rows()[0].word.m_secondText.GetString(), L"house");
-    model.Rows()[0].word.m_text = L"HOUSE";  // case only
-    model.Rows()[1].meaning.m_text = L"T\u00FCr";
+    ASSERT_EQ(model.GetRowCount(), 3);
+    EXPECT_STREQ(RowOf(model, 0).word.m_secondText.GetString(), L"house");
+    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"HOUSE"; }); // case only
+    model.ChangeRow(1, [](GridRow& row) { row.meaning.m_text = L"T\u00FCr"; });
     model.RemoveRows({2});
     EXPECT_TRUE(model.HasChanges());
     WorkerResult end;
@@ -148,7 +224,7 @@ TEST_F(ListEditModelTest, AChangedWordUsedElsewhereBecomesAWordOfItsOwn) {
     const int64_t first = StoreList(db, L"One", from, to, {{L"bank", L"Bank"}});
     const int64_t second = StoreList(db, L"Two", from, to, {{L"bank", L"Bank"}});
     CListEditModel model = Editing(first);
-    model.Rows()[0].word.m_text = L"shore";
+    model.ChangeRow(0, [](GridRow& row) { row.word.m_text = L"shore"; });
     WorkerResult end;
     EXPECT_EQ(model.Save({}, kToday, end), 1);
     EXPECT_EQ(ListPairs(db, first), (Pairs{{L"shore", L"Bank"}}));
@@ -166,16 +242,18 @@ TEST_F(ListEditModelTest, AReservedIdStaysForTheNextNewWord) {
     model.SetName(L"New");
     WorkerResult end;
     ASSERT_EQ(model.Save({}, kToday, end), 1);
-    EXPECT_LT(static_cast<int64_t>(model.Rows()[0].word.m_value), nextWord);
-    EXPECT_EQ(static_cast<int64_t>(model.Rows()[1].word.m_value), nextWord);
+    EXPECT_LT(static_cast<int64_t>(RowOf(model, 0).word.m_value), nextWord);
+    EXPECT_EQ(static_cast<int64_t>(RowOf(model, 1).word.m_value), nextWord);
 }
 
 TEST_F(ListEditModelTest, AnyFailedRowMakesTheSaveAFailure) {
     const int64_t id = StoreList(db, L"Broken", from, to, {{L"a", L"b"}});
     CListEditModel model = Editing(id);
     // A stored row whose meaning is gone, then a row that stores well.
-    model.Rows()[0].meaning.m_value = 987654;
-    model.Rows()[0].meaning.m_text = L"changed";
+    model.ChangeRow(0, [](GridRow& row) {
+        row.meaning.m_value = 987654;
+        row.meaning.m_text = L"changed";
+    });
     AddTyped(model, L"good", L"gut");
     WorkerResult end;
     EXPECT_EQ(model.Save({}, kToday, end), 0);
@@ -189,7 +267,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     // each cell, unknown, with a status to save.
     std::vector<std::wstring> asked;
     const ListFileImporter read = [&](CAbstractDataBase* database, const wchar_t* path, int kind,
-                                      const ListFileProgress&, std::vector<GridRow>& rows, int* longLine) {
+                                      const ListFileProgress&, std::vector<GridRow>& rows, ListFileProblem* problem) {
         EXPECT_EQ(database, db);
         EXPECT_EQ(kind, LIST_FILE_COMMA);
         asked.emplace_back(path);
@@ -201,7 +279,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
             row.statusChanged = 1;
             rows.push_back(row);
         }
-        *longLine = 0;
+        *problem = ListFileProblem{};
         return 1;
     };
     const std::wstring path = m_folder.WSub("Fruit.csv");
@@ -214,7 +292,7 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     EXPECT_STREQ(model.GetName().GetString(), L"Fruit");
     EXPECT_EQ(model.GetImportedCount(), 3);
     EXPECT_TRUE(model.HasChanges());
-    ASSERT_EQ(model.Rows().size(), 3u);
+    ASSERT_EQ(model.GetRowCount(), 3);
     int running = 0;
     ListFileProgress stopAfterTwo;
     stopAfterTwo.isRunning = [&running] { return running++ < 2; };
@@ -229,16 +307,17 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
 
 TEST_F(ListEditModelTest, AFileRefusedForAnOverlongLineAddsNoRowAndNamesTheLine) {
     const ListFileImporter refuse = [](CAbstractDataBase*, const wchar_t*, int, const ListFileProgress&,
-                                       std::vector<GridRow>&, int* longLine) {
-        *longLine = 7;
+                                       std::vector<GridRow>&, ListFileProblem* problem) {
+        *problem = ListFileProblem{ListFileProblem::kLongLine, 7};
         return 0;
     };
     CListEditModel model(db);
     model.Reset(LIST_EDIT_IMPORT, NewList());
     model.SetImportFile(L"/data/Long.txt", LIST_FILE_TAB);
     EXPECT_EQ(model.Import({}, refuse), 0);
-    EXPECT_EQ(model.GetImportLongLine(), 7);
+    EXPECT_EQ(model.GetImportProblem().kind, ListFileProblem::kLongLine);
+    EXPECT_EQ(model.GetImportProblem().line, 7);
     EXPECT_EQ(model.GetImportedCount(), 0);
-    EXPECT_TRUE(model.Rows().empty());
+    EXPECT_EQ(model.GetRowCount(), 0);
     EXPECT_FALSE(model.IsModified());
 }

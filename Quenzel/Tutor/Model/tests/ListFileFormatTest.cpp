@@ -30,6 +30,10 @@ TEST(ListFileFormat, LinesQuoteOrDoubleWhatTheReaderWouldSplit) {
         {L"plain", L"text", LIST_FILE_COMMA, "plain,text\r\n"},
         {L"two", L"lines\nhere", LIST_FILE_COMMA, "two,\"lines\nhere\"\r\n"},
         {L"w", L"a\tb", LIST_FILE_TAB, "w\ta\t\tb\r\n"},
+        {L"w", L"lui disse \"ciao\"", LIST_FILE_TAB, "w\t\"lui disse \"\"ciao\"\"\"\r\n"},
+        {L"say \"hi", L"\"hi", LIST_FILE_TAB, "say \"hi\t\"\"\"hi\"\r\n"},
+        {L"a\tb", L" m\t", LIST_FILE_TAB, "\"a\tb\"\t\" m\t\t\"\r\n"},
+        {L"two\r\nlines", L"x\ny", LIST_FILE_TAB, "\"two\r\nlines\"\t\"x\ny\"\r\n"},
         {L"\u00FCber", L"over", LIST_FILE_TAB, "\xC3\xBC" "ber\tover\r\n"},
         {L"w", L"m", 3, ""},
     };
