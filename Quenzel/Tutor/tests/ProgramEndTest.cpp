@@ -203,7 +203,8 @@ TEST_F(ProgramEndTest, TheListEditorStoresWhatSaveWouldStoreWithoutAsking) {
         SCOPED_TRACE(c.what);
         const size_t before = Lists(db()).size();
         CEditListDlg* editor = nullptr;
-        RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
+        bool editorEnded = false; // before the main window's run ended
+        RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
             if (c.mode == LIST_EDIT_EDIT) {
                 int row = -1;
                 ASSERT_EQ(page.FindListRow(mine, row), 1);
@@ -214,6 +215,8 @@ TEST_F(ProgramEndTest, TheListEditorStoresWhatSaveWouldStoreWithoutAsking) {
             }
             editor = page.GetEditListDlg();
             ASSERT_NE(editor, nullptr);
+            // The page deletes its editor when the main window goes.
+            QObject::connect(&main, &QDialog::finished, editor, [&] { editorEnded = !editor->IsCreated(); });
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
             if (c.name) editor->GetNameBox()->setEditText(QString::fromWCharArray(c.name));
@@ -236,7 +239,7 @@ TEST_F(ProgramEndTest, TheListEditorStoresWhatSaveWouldStoreWithoutAsking) {
             return IDOK;
         });
         ASSERT_NE(editor, nullptr);
-        EXPECT_FALSE(editor->IsCreated());
+        EXPECT_TRUE(editorEnded);
         EXPECT_TRUE(asked.empty());
         const auto lists = Lists(db());
         if (!c.stored) {
