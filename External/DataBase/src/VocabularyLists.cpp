@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "DataBaseClock.h"
 #include "RecordSet.h"
@@ -228,7 +229,9 @@ int CVocabularyLists::ReadWord(CAbstractRecordSet* set, WordRecord& word)
         return DATABASE_INVALID_ARGUMENT;
     if (words->IsEOF())
         return DATABASE_NO_ROW;
-    WordRecord read;
+    // Read into a record the thread keeps and swapped with the caller's, so
+    // that a reader of many rows reuses the room of its texts.
+    static thread_local WordRecord read;
     int result = DATABASE_OK;
     auto check = [&](int rc) {
         if (rc != DATABASE_OK && result == DATABASE_OK)
@@ -245,7 +248,7 @@ int CVocabularyLists::ReadWord(CAbstractRecordSet* set, WordRecord& word)
     check(words->GetText(8, read.dateText));
     check(words->GetInt(9, read.typeId));
     if (result == DATABASE_OK)
-        word = std::move(read);
+        std::swap(word, read);
     return result;
 }
 
