@@ -27,9 +27,9 @@ void CRecordSet::AppendRows(SqlStatement& statement)
                 const auto bytes = static_cast<size_t>(sqlite3_column_bytes(raw, column));
                 cell.type = Cell::kText;
                 cell.number = static_cast<int64_t>(m_texts.size());
-                AppendUtf8AsWide(m_texts, text, bytes);
-                cell.length = m_texts.size() - static_cast<size_t>(cell.number);
-                m_texts.push_back(L'\0');
+                cell.length = bytes;
+                if (bytes)
+                    m_texts.append(text, bytes);
                 break;
             }
             case SQLITE_BLOB: {
@@ -135,7 +135,10 @@ int CRecordSet::GetText(int column, CBasicString& text)
     if (cell->type == Cell::kText) {
         // Into the caller's buffer when it is large enough: a reader of
         // many rows allocates once.
-        text.AssignCopy(m_texts.c_str() + cell->number);
+        static thread_local std::wstring wide;
+        wide.clear();
+        AppendUtf8AsWide(wide, m_texts.data() + cell->number, cell->length);
+        text.AssignCopy(wide.c_str());
         return DATABASE_OK;
     }
     if (cell->type == Cell::kNull) {

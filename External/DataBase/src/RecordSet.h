@@ -31,13 +31,13 @@ public:
     int MoveNext() override;
 
 private:
-    // One value: a number, or the place of a text in m_texts (ended by a
-    // NUL there) or of a blob in m_bytes.
+    // One value: a number, or the place of a text (UTF-8, as SQLite gives
+    // it) in m_texts or of a blob in m_bytes.
     struct Cell {
         enum Type : uint8_t { kNull, kNumber, kText, kBlob };
         Type type = kNull;
         int64_t number = 0; // the number, or the offset of the text or blob
-        size_t length = 0;  // characters of a text, bytes of a blob
+        size_t length = 0;  // bytes of a text or blob
     };
     struct Row {
         size_t first; // its first cell in m_cells
@@ -53,7 +53,7 @@ private:
     // gives them back whole when it is released.
     std::vector<Row> m_rows;
     std::vector<Cell> m_cells;
-    std::wstring m_texts;
+    std::string m_texts;
     std::vector<BYTE> m_bytes;
     size_t m_position = 0;
 };
