@@ -95,16 +95,24 @@ int CVocabularyLists::AddListEntry(WordLinkRecord& link, int)
     if (answered.empty())
         answered = entered;
     int64_t id = 0;
-    int result = m_file.Write([&](SqliteConnection& connection) -> int {
-        SqlStatement insert(connection,
-                            "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered, date_status)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        insert.Bind(1, link.listId).Bind(2, link.wordId).Bind(3, link.meaningId).Bind(4, ClampStatus(link.statusCount));
-        insert.Bind(5, entered).Bind(6, answered);
-        insert.Run();
-        id = connection.LastInsertId();
-        return DATABASE_OK;
-    }, CDataFileConnections::kOneStatement);
+    int result = m_file.Write(
+        [&](SqliteConnection& connection) -> int {
+            // Stamped here rather than by the trigger, which would write the
+            // row a second time.
+            SqlStatement insert(
+                connection,
+                "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered, date_status,"
+                " changed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
+            insert.Bind(1, link.listId)
+                .Bind(2, link.wordId)
+                .Bind(3, link.meaningId)
+                .Bind(4, ClampStatus(link.statusCount));
+            insert.Bind(5, entered).Bind(6, answered);
+            insert.Run();
+            id = connection.LastInsertId();
+            return DATABASE_OK;
+        },
+        CDataFileConnections::kOneStatement);
     if (result == DATABASE_OK)
         link.linkId = id;
     return result;
