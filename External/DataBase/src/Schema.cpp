@@ -306,18 +306,15 @@ BEGIN
 END;
 )SQL";
 
-// An entry added to a list that never travelled (most entries: every row of
-// a new list) has no removal record to clear: the trigger asks the list
-// first, instead of building the set of keys for every entry.
-const char* const kGuardedEntryBack = R"SQL(
+// What a new entry changes beside it (its change time, its list's word
+// count, the removal record of its pair) is kept by the one insert of the
+// component (InsertListEntry) rather than by triggers: a trigger on the
+// insert made SQLite copy every page the insert changed into a statement
+// journal, for each entry of a list's save.
+const char* const kEntryInsertsWithoutTriggers = R"SQL(
+DROP TRIGGER list_entry_added;
 DROP TRIGGER list_entry_back;
-CREATE TRIGGER list_entry_back AFTER INSERT ON list_entry
-WHEN (SELECT guid FROM vocab_list WHERE id = NEW.list_id) IS NOT NULL
-BEGIN
-    DELETE FROM sync_deleted WHERE (list_guid, word_language, word, meaning_language, meaning) IN
-        (SELECT l.guid, w.language_id, w.fold, m.language_id, m.fold FROM vocab_list l, word w, meaning m
-         WHERE l.id = NEW.list_id AND w.id = NEW.word_id AND m.id = NEW.meaning_id);
-END;
+DROP TRIGGER list_entry_counted;
 )SQL";
 
 // The folded key of each row of table (id, text column, key column) made
@@ -401,7 +398,7 @@ void RunSteps(SqliteConnection& connection, int from, int to, bool seed)
     if (from < 5 && to >= 5)
         connection.Execute(kWordCounts);
     if (from < 6 && to >= 6)
-        connection.Execute(kGuardedEntryBack);
+        connection.Execute(kEntryInsertsWithoutTriggers);
 }
 
 // The tables (with their columns) and the named indexes of a layout.

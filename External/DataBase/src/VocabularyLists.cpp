@@ -7,6 +7,7 @@
 #include "DataBaseClock.h"
 #include "RecordSet.h"
 #include "RecordText.h"
+#include "StoredEntries.h"
 
 namespace {
 
@@ -95,24 +96,21 @@ int CVocabularyLists::AddListEntry(WordLinkRecord& link, int)
     if (answered.empty())
         answered = entered;
     int64_t id = 0;
+    NewListEntry entry;
+    entry.listId = link.listId;
+    entry.wordId = link.wordId;
+    entry.meaningId = link.meaningId;
+    entry.status = ClampStatus(link.statusCount);
+    entry.entered = entered;
+    entry.answered = answered;
+    // The insert is refused before it writes anything; its later steps
+    // cannot be refused.
     int result = m_file.Write(
         [&](SqliteConnection& connection) -> int {
-            // Stamped here rather than by the trigger, which would write the
-            // row a second time.
-            SqlStatement insert(
-                connection,
-                "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered, date_status,"
-                " changed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
-            insert.Bind(1, link.listId)
-                .Bind(2, link.wordId)
-                .Bind(3, link.meaningId)
-                .Bind(4, ClampStatus(link.statusCount));
-            insert.Bind(5, entered).Bind(6, answered);
-            insert.Run();
-            id = connection.LastInsertId();
+            id = InsertListEntry(connection, entry);
             return DATABASE_OK;
         },
-        CDataFileConnections::kOneStatement);
+        CDataFileConnections::kStepsUndoneByBody);
     if (result == DATABASE_OK)
         link.linkId = id;
     return result;
