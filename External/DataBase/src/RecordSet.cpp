@@ -27,7 +27,7 @@ void CRecordSet::AppendRows(SqlStatement& statement)
                 const auto bytes = static_cast<size_t>(sqlite3_column_bytes(raw, column));
                 cell.type = Cell::kText;
                 cell.number = static_cast<int64_t>(m_texts.size());
-                cell.length = bytes;
+                cell.length = static_cast<uint32_t>(bytes);
                 if (bytes)
                     m_texts.append(text, bytes);
                 break;
@@ -39,7 +39,7 @@ void CRecordSet::AppendRows(SqlStatement& statement)
                 cell.number = static_cast<int64_t>(m_bytes.size());
                 if (bytes && size > 0) {
                     m_bytes.insert(m_bytes.end(), bytes, bytes + size);
-                    cell.length = static_cast<size_t>(size);
+                    cell.length = static_cast<uint32_t>(size);
                 }
                 break;
             }
@@ -48,6 +48,12 @@ void CRecordSet::AppendRows(SqlStatement& statement)
             m_cells.push_back(cell);
         }
     }
+}
+
+void CRecordSet::Reserve(size_t rows, int columns)
+{
+    m_rows.reserve(m_rows.size() + rows);
+    m_cells.reserve(m_cells.size() + rows * static_cast<size_t>(std::max(columns, 0)));
 }
 
 void CRecordSet::Reverse()

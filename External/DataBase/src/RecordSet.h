@@ -20,6 +20,9 @@ public:
     Kind GetKind() const { return m_kind; }
     // Appends every row the statement still gives.
     void AppendRows(SqlStatement& statement);
+    // Makes room for about rows more rows of columns values each, so that
+    // a large set is written once rather than copied as it grows.
+    void Reserve(size_t rows, int columns);
     void Reverse();
 
     int64_t GetCount() override;
@@ -35,9 +38,9 @@ private:
     // it) in m_texts or of a blob in m_bytes.
     struct Cell {
         enum Type : uint8_t { kNull, kNumber, kText, kBlob };
+        int64_t number = 0;  // the number, or the offset of the text or blob
+        uint32_t length = 0; // bytes of a text or blob (SQLite's are shorter)
         Type type = kNull;
-        int64_t number = 0; // the number, or the offset of the text or blob
-        size_t length = 0;  // bytes of a text or blob
     };
     struct Row {
         size_t first; // its first cell in m_cells

@@ -222,6 +222,11 @@ CAbstractRecordSet* CVocabularyLists::QueryWords(const CQueryOptions& options)
                               " OR (?2 = 3 AND e.status > 0) OR (?2 = 4 AND e.status = 0))"
                               " ORDER BY e.id");
             read.Bind(1, listId).Bind(2, filter).Bind(3, from).Bind(4, to);
+            // The list's word count is the most its query gives.
+            SqlStatement count(connection, "SELECT word_count FROM vocab_list WHERE id = ?1");
+            count.Bind(1, listId);
+            if (count.Step())
+                set->Reserve(static_cast<size_t>(std::max<int64_t>(count.Int64(0), 0)), read.ColumnCount());
             set->AppendRows(read);
         }
         return set.release();
