@@ -1,6 +1,7 @@
 // Parsing an FTP listing: 100,000 Unix long-listing lines per iteration,
 // parsed alone and parsed into the finder's ordered set. Goal: at least
-// 500,000 lines per second.
+// 500,000 lines per second. Five repetitions taken in turns, as in the other
+// benchmarks; the lines per second of the "_median" rows are the figures.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 
 #include "OnlineServices/Sendrix/FtpEntryOrder.h"
 #include "OnlineServices/Sendrix/FtpListParser.h"
+#include "bench/RatioReporter.h"
 #include "bench/SameOutput.h"
 #include "utility/BasicFileFindInfo.h"
 
@@ -95,7 +97,9 @@ void CheckSameOutputs() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = KVXBenchmarkArguments(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     CheckSameOutputs();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,6 +12,7 @@
 
 #include "Pendrel/Image/KVXImageGIF.h"
 #include "Pendrel/Image/KVXImageMemFile.h"
+#include "bench/BenchMemory.h"
 #include "bench/PixelCompare.h"
 #include "bench/RatioReporter.h"
 
@@ -262,6 +263,7 @@ BENCHMARK(Encode1080pGiflib)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    KVXKeepFreedMemory();
     std::vector<char*> arguments = KVXBenchmarkArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Pendrel/Image/KVXImage.h"
+#include "bench/BenchMemory.h"
 #include "bench/PixelCompare.h"
 #include "bench/RatioReporter.h"
 
@@ -196,6 +197,7 @@ BENCHMARK(QtBmp)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    KVXKeepFreedMemory();
     std::vector<char*> arguments = KVXBenchmarkArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());

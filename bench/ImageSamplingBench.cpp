@@ -15,6 +15,7 @@
 
 #include "Pendrel/Image/KVXImage.h"
 #include "Pendrel/Image/KVXMemoryDeviceContext.h"
+#include "bench/BenchMemory.h"
 #include "bench/PixelCompare.h"
 #include "bench/RatioReporter.h"
 
@@ -215,6 +216,7 @@ BENCHMARK(DrawSmooth)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    KVXKeepFreedMemory();
     std::vector<char*> arguments = KVXBenchmarkArguments(argc, argv);
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());

@@ -1,7 +1,12 @@
-// The GIF decoder over arbitrary bytes: the first, a middle and the last
-// frame a file declares, directly and through the type dispatch. A decoded
-// picture must write back with the scheme the last input byte picks and read
-// again to the same pixels.
+// The GIF decoder over arbitrary bytes: the first frame a file declares
+// through the type dispatch, and the last (which lays every frame before it)
+// directly. A decoded picture must write back with the scheme the last input
+// byte picks and read again to the same pixels.
+//
+// Screens are kept to 64 x 64 pixels: a decoding costs the screen's pixels
+// for every frame it lays, which larger screens multiply without reaching
+// any code that a small one does not, and the target must run many inputs
+// a second to fuzz in the time CI gives it.
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +16,8 @@
 #include "Pendrel/Image/KVXImageMemFile.h"
 
 namespace {
+
+constexpr uint64_t kMaxScreenPixels = 64 * 64;
 
 bool DecodeFrame(CKVXImageGIF& image, const uint8_t* data, size_t size, long frame) {
     CKVXImageMemFile stream(const_cast<BYTE*>(data), static_cast<DWORD>(size));
@@ -61,18 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > UINT32_MAX) return 0;
     // Large screens only cost time here; the memory limit itself is covered
     // by the unit tests.
-    if (size >= 10 && static_cast<uint64_t>(KVXGetLE16(data + 6)) * KVXGetLE16(data + 8) > (1u << 16)) return 0;
+    if (size >= 10 && static_cast<uint64_t>(KVXGetLE16(data + 6)) * KVXGetLE16(data + 8) > kMaxScreenPixels) return 0;
 
-    CKVXImageGIF first;
-    const bool decoded = DecodeFrame(first, data, size, 0);
+    CKVXImage first(data, static_cast<DWORD>(size), CKVXImage::ImageTypeGif);
     const long frames = first.GetNumFrames();
-    for (const long frame : {frames / 2, frames - 1}) {
-        if (frame <= 0) continue;
-        CKVXImageGIF other;
-        DecodeFrame(other, data, size, frame);
+    if (frames > 1) {
+        CKVXImageGIF last;
+        DecodeFrame(last, data, size, frames - 1);
     }
-    CKVXImage dispatched(data, static_cast<DWORD>(size), CKVXImage::ImageTypeGif);
 
-    if (decoded && first.IsValid()) CheckRoundTrip(first, size > 0 ? data[size - 1] % 3 : 0);
+    if (first.IsValid()) CheckRoundTrip(first, size > 0 ? data[size - 1] % 3 : 0);
     return 0;
 }

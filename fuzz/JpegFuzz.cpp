@@ -5,7 +5,7 @@
 #include "fuzz/ImageFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > UINT32_MAX || kvxfuzz::TooLarge(data, size, CKVXImage::ImageTypeJpg)) return 0;
+    if (size > UINT32_MAX || kvxfuzz::JpegPixels(data, size) > kvxfuzz::kMaxPixels) return 0;
     CKVXImage image;
     static const DWORD kOptions[] = {0, 0x80, 0x100, 0x100 | 0x400 | 0x200, 0x800};
     image.SetCodecOption(kOptions[size % 5], CKVXImage::ImageTypeJpg);

@@ -14,8 +14,8 @@
 
 namespace {
 
-// Pictures of many megapixels only cost time here; the memory limit itself
-// is covered by the unit tests.
+// Large pictures only cost time here (a run-length picture of a megapixel
+// takes a few bytes); the memory limit itself is covered by the unit tests.
 bool IsSmallPicture(const uint8_t* data, size_t size) {
     if (size < 12) return true;
     int64_t width, height;
@@ -26,7 +26,7 @@ bool IsSmallPicture(const uint8_t* data, size_t size) {
         width = static_cast<int32_t>(KVXGetLE32(data + 4));
         height = static_cast<int32_t>(KVXGetLE32(data + 8));
     }
-    return std::llabs(width) * std::llabs(height) <= (1 << 20);
+    return std::llabs(width) * std::llabs(height) <= (1 << 16);
 }
 
 } // namespace

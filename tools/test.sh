@@ -76,7 +76,7 @@ run_tests() {
 }
 
 sanitizer_environment() {
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:suppressions=$root/tools/asan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
 }
@@ -108,7 +108,10 @@ werror_build() {
 
 # One fuzz target: its seed corpus, then new inputs for a fixed time. New
 # inputs go to a scratch folder, never into the source tree; a crash leaves
-# its input in build-fuzz/crashes/.
+# its input in build-fuzz/crashes/. A target that runs fewer than
+# KVX_FUZZ_MIN_RUNS (10,000) inputs in its time fuzzes too little to find
+# much: its line says so (slow seeds or a costly set-up per input are the
+# usual causes).
 fuzz_one() {
   local name=$1 seconds=$2
   local work="build-fuzz/fuzz-work/$name"
@@ -116,8 +119,13 @@ fuzz_one() {
   if "build-fuzz/bin/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$name-" \
       "$work" "fuzz/corpus/$name" > "build-fuzz/fuzz-work/$name.log" 2>&1; then
-    echo "fuzz: $name passed ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' \
-      "build-fuzz/fuzz-work/$name.log" | awk '{print $2}') runs)"
+    local runs minimum=${KVX_FUZZ_MIN_RUNS:-10000}
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-work/$name.log" | awk '{print $2}')
+    if [ "${runs:-0}" -lt "$minimum" ]; then
+      echo "fuzz: $name passed (${runs:-0} runs) SLOW: fewer than $minimum runs in ${seconds} s"
+    else
+      echo "fuzz: $name passed ($runs runs)"
+    fi
   else
     echo "fuzz: $name FAILED"
     tail -n 60 "build-fuzz/fuzz-work/$name.log"
@@ -140,14 +148,25 @@ fuzz_build() {
     [ -d "fuzz/corpus/${binary##*/fuzz_}" ] || { echo "fuzz: ${binary##*/} has no seed corpus" >&2; return 1; }
   done
   export -f fuzz_one
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  # Freed memory is held back for the next 16 MB of frees, not 256 MB: far
+  # more than one input of these targets frees, so a use after free within
+  # an input is still caught, and memory comes back while its pages are
+  # still mapped, which about halves the time of an input.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:quarantine_size_mb=16
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp"
   local start=$SECONDS
   # One target per core at a time.
   local status=0
   printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1" "$2"' _ {} "$seconds" || status=1
+  local slow=() name runs
+  for name in "${names[@]}"; do
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/fuzz-work/$name.log" 2> /dev/null |
+      awk '{print $2}')
+    [ "${runs:-0}" -ge "${KVX_FUZZ_MIN_RUNS:-10000}" ] || slow+=("$name")
+  done
   echo "test.sh: ${#names[@]} fuzz targets, ${seconds} s each, took $((SECONDS - start)) s"
+  [ ${#slow[@]} -eq 0 ] || echo "test.sh: fewer than ${KVX_FUZZ_MIN_RUNS:-10000} runs: ${slow[*]}"
   return $status
 }
 

@@ -451,12 +451,18 @@ CBasicString CBasicDateTime::Format(const wchar_t* format) const {
     return CBasicString(buffer, (int)n);
 }
 
-int64_t CBasicDateTime::ToSerialSeconds() const {
-    return DayNumber(GetYear(), GetMonth(), GetDay()) * kSecondsPerDay + GetHour() * 3600 + GetMinute() * 60 +
-           GetSecond();
+int64_t CBasicDateTime::SecondOfDay() const { return GetHour() * 3600 + GetMinute() * 60 + GetSecond(); }
+
+// A date moves day by day. A day past its month's length (30 February,
+// which the class accepts) steps forward like the month's last day, to the
+// first of the next month, and back like any day, one day at a time to the
+// first of its month. For every other date both numbers are its day number.
+int64_t CBasicDateTime::DayOnwards() const {
+    const int length = DaysInMonth(GetYear(), GetMonth());
+    return DayNumber(GetYear(), GetMonth(), GetDay() > length ? length : GetDay());
 }
 
-bool CBasicDateTime::IsCalendarDate() const { return IsValid() && GetDay() <= DaysInMonth(GetYear(), GetMonth()); }
+int64_t CBasicDateTime::DayBackwards() const { return DayNumber(GetYear(), GetMonth(), 1) + GetDay() - 1; }
 
 CBasicDateTime CBasicDateTime::FromSerialSeconds(int64_t seconds) {
     const int64_t first = DayNumber(100, 1, 1) * kSecondsPerDay;
@@ -470,13 +476,24 @@ CBasicDateTime CBasicDateTime::FromSerialSeconds(int64_t seconds) {
 }
 
 CBasicDateTime CBasicDateTime::MovedBy(int64_t seconds, int reportLine) const {
-    bool usable = IsCalendarDate();
+    bool usable = IsValid();
     ReportAssertion(usable, kSourceFile, reportLine);
     if (!usable) return CBasicDateTime();
-    int64_t moved = 0;
+    int64_t total = 0;
     // A move beyond the 64-bit range lies beyond every valid date anyway.
-    if (__builtin_add_overflow(ToSerialSeconds(), seconds, &moved)) moved = seconds < 0 ? INT64_MIN : INT64_MAX;
-    return FromSerialSeconds(moved);
+    if (__builtin_add_overflow(SecondOfDay(), seconds, &total)) return FromSerialSeconds(INT64_MAX);
+    const int64_t days = FloorDiv(total, kSecondsPerDay);
+    const int64_t secondOfDay = total - days * kSecondsPerDay;
+    // More days than the years 100 to 9999 hold lead past every valid date.
+    constexpr int64_t kBeyondEveryDate = 4000000;
+    if (days > kBeyondEveryDate || days < -kBeyondEveryDate) return FromSerialSeconds(days < 0 ? -1 : INT64_MAX);
+    const int hour = (int)(secondOfDay / 3600), minute = (int)(secondOfDay / 60 % 60), second = (int)(secondOfDay % 60);
+    // Back within its own month a date keeps its month, even a day that the
+    // month does not have.
+    if (days <= 0 && GetDay() + days >= 1)
+        return CBasicDateTime(GetYear(), GetMonth(), GetDay() + (int)days, hour, minute, second);
+    const int64_t dayNumber = days > 0 ? DayOnwards() + days : DayBackwards() + days;
+    return FromSerialSeconds(dayNumber * kSecondsPerDay + secondOfDay);
 }
 
 CBasicDateTime CBasicDateTime::AddSpan(const CBasicDateTimeSpan& span) const {
@@ -490,11 +507,20 @@ CBasicDateTime CBasicDateTime::SubtractSpan(const CBasicDateTimeSpan& span) cons
     return MovedBy(-back, kLineSubtractSpan);
 }
 
+int64_t CBasicDateTime::DaysFrom(const CBasicDateTime& earlier) const {
+    if (GetYear() == earlier.GetYear() && GetMonth() == earlier.GetMonth()) return GetDay() - earlier.GetDay();
+    return DayBackwards() - earlier.DayOnwards();
+}
+
 CBasicDateTimeSpan CBasicDateTime::Difference(const CBasicDateTime& other) const {
-    bool usable = IsCalendarDate() && other.IsCalendarDate();
+    bool usable = IsValid() && other.IsValid();
     ReportAssertion(usable, kSourceFile, kLineDifference);
     if (!usable) return CBasicDateTimeSpan();
-    return CBasicDateTimeSpan(ToSerialSeconds() - other.ToSerialSeconds());
+    // The days from the earlier date to the later one, counted as the
+    // earlier one steps forward (or the later one back).
+    const bool thisLater = Compare(*this, other) >= 0;
+    const int64_t days = thisLater ? DaysFrom(other) : -other.DaysFrom(*this);
+    return CBasicDateTimeSpan(days * kSecondsPerDay + SecondOfDay() - other.SecondOfDay());
 }
 
 CBasicDateTime GetCurrentUtcTime() {

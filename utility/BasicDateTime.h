@@ -122,12 +122,15 @@ private:
 
     void Clear();
     void Store(int year, int month, int day, int hour, int minute, int second);
-    // A valid value whose day exists in its month.
-    bool IsCalendarDate() const;
-    // Seconds since 0001-01-01 00:00:00 of a calendar date.
-    int64_t ToSerialSeconds() const;
-    // The value of a count of ToSerialSeconds; the empty value with a report
-    // when it lies outside the years 100 to 9999.
+    int64_t SecondOfDay() const;
+    // The day numbers (days since 0001-01-01) that the date steps forward
+    // and back from; they differ only for a day past its month's length.
+    int64_t DayOnwards() const;
+    int64_t DayBackwards() const;
+    // The days that this date lies after an earlier one, stepping day by day.
+    int64_t DaysFrom(const CBasicDateTime& earlier) const;
+    // The value of a count of seconds since 0001-01-01 00:00:00; the empty
+    // value with a report when it lies outside the years 100 to 9999.
     static CBasicDateTime FromSerialSeconds(int64_t seconds);
     CBasicDateTime MovedBy(int64_t seconds, int reportLine) const;
 

@@ -110,7 +110,9 @@ int CBasicZipCrypt::BeginDecrypt(CAbstractCryptInfo* info) {
     InitKeys(info);
     BYTE last = 0;
     for (BYTE b : header) last = DecryptByte(b);
-    if (last != (BYTE)(info->GetSeed() >> 24)) {
+    // Only a check byte of 0 is refused: the seed is not compared, so a
+    // reader without the seed still decrypts.
+    if (last == 0) {
         if (m_log) m_log->LogEvent(-1, L"DECRYPTION", kLogSourceFile, __LINE__);
         return -1;
     }

@@ -4,13 +4,14 @@
 //
 // - BeginEncrypt makes the header from 10 random bytes (getrandom) and the
 //   seed's top two bytes, stores it in the info and leaves the keys ready
-//   for the data; BeginDecrypt reads the header back and checks its last
-//   byte against the seed's top byte, as zip readers do.
+//   for the data; BeginDecrypt reads the header back and refuses it only
+//   when its last byte decrypts to 0 (the seed is not compared, so a reader
+//   need not know it).
 // - The three keys live in the object and carry over from call to call, so
 //   one Begin followed by any number of Encrypt (or Decrypt) calls works on
 //   one continuous stream. Separate objects may run on separate threads.
 // - Events: "ENCRYPTION" -1 (header not made) and -2 (no buffer),
-//   "DECRYPTION" -1 (header check failed) and -2 (no buffer).
+//   "DECRYPTION" -1 (check byte 0) and -2 (no buffer).
 
 #include "utility/AbstractCrypt.h"
 

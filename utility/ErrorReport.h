@@ -17,8 +17,12 @@ class CAbstractLog;
 // own fallback.
 void ReportAssertion(int condition, const char* sourceFile, int line);
 
-// Linux cannot probe memory for access, so these only check for null.
+// 1 when p is not null and the system says that size bytes from it can be
+// read and, when writable is non-zero, written; else 0. Nothing is touched,
+// so an invalid block never faults.
 int IsValidAddress(const void* p, unsigned size, int writable);
+// 1 when s is not null and can be read up to its terminator, or for
+// maxChars characters (-1: up to the terminator) where it has none before.
 int IsValidString(const wchar_t* s, int maxChars = -1);
 int IsValidStringA(const char* s, int maxChars = -1);
 

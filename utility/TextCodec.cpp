@@ -101,10 +101,32 @@ size_t Utf16UnitCount(const wchar_t* text, size_t length) {
     return units;
 }
 
+namespace {
+
+// Characters below 0x10000 as one UTF-16LE unit each, in a loop without
+// branches that the compiler vectorises.
+void PutBmpUnits(const wchar_t* __restrict text, uint8_t* __restrict out, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const uint32_t unit = (uint32_t)text[i];
+        out[2 * i] = (uint8_t)(unit & 0xFF);
+        out[2 * i + 1] = (uint8_t)(unit >> 8);
+    }
+}
+
+} // namespace
+
 void AppendUtf16LE(std::vector<uint8_t>& out, const wchar_t* text, size_t length) {
     if (!text) return;
     // Sized once and filled in place: the log encodes every entry here.
     size_t start = out.size();
+    uint32_t all = 0;
+    for (size_t i = 0; i < length; ++i) all |= (uint32_t)text[i];
+    if (all < 0x10000) {
+        // One unit per character, the usual case.
+        out.resize(start + 2 * length);
+        PutBmpUnits(text, out.data() + start, length);
+        return;
+    }
     out.resize(start + 2 * Utf16UnitCount(text, length));
     uint8_t* p = out.data() + start;
     auto put = [&p](uint32_t unit) {

@@ -101,12 +101,6 @@ protected:
         if (pid == 0) {
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LSAN_OPTIONS", "suppressions=" KVX_PROGRAM_LEAKS, 1);
-            // The X keyboard library hands strndup buffers that are not
-            // terminated, which is allowed; the strict string check of the
-            // address sanitizer would take that for an overflow.
-            const char* asan = getenv("ASAN_OPTIONS");
-            const std::string options = std::string(asan ? asan : "") + ":strict_string_checks=0";
-            setenv("ASAN_OPTIONS", options.c_str(), 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }

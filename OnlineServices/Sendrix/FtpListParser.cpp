@@ -18,8 +18,17 @@ constexpr int64_t kSecondsPerDay = 86400;
 constexpr int64_t kRecentSpan = 350 * kSecondsPerDay;
 constexpr int kYearsAhead = 99;
 
-const char* const kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                 "jul", "aug", "sep", "oct", "nov", "dec"};
+// Three letters as one number, capitals in lower case: a field is compared
+// with each month name at once.
+constexpr uint32_t MonthKey(char a, char b, char c) {
+    auto lower = [](char ch) { return (uint32_t)(unsigned char)(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch); };
+    return lower(a) | lower(b) << 8 | lower(c) << 16;
+}
+
+constexpr uint32_t kMonthKeys[12] = {MonthKey('j', 'a', 'n'), MonthKey('f', 'e', 'b'), MonthKey('m', 'a', 'r'),
+                                     MonthKey('a', 'p', 'r'), MonthKey('m', 'a', 'y'), MonthKey('j', 'u', 'n'),
+                                     MonthKey('j', 'u', 'l'), MonthKey('a', 'u', 'g'), MonthKey('s', 'e', 'p'),
+                                     MonthKey('o', 'c', 't'), MonthKey('n', 'o', 'v'), MonthKey('d', 'e', 'c')};
 
 // The text of one line with bounds, read as the listing styles need it.
 struct Line {
@@ -40,15 +49,9 @@ struct Line {
     // The month (0 to 11) whose first three letters begin [begin, end), or -1.
     int Month(size_t begin, size_t end) const {
         if (end > length || end < begin + 3) return -1;
-        for (int m = 0; m < 12; ++m) {
-            bool same = true;
-            for (int k = 0; k < 3 && same; ++k) {
-                char ch = text[begin + k];
-                if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-                same = ch == kMonths[m][k];
-            }
-            if (same) return m;
-        }
+        const uint32_t key = MonthKey(text[begin], text[begin + 1], text[begin + 2]);
+        for (int m = 0; m < 12; ++m)
+            if (key == kMonthKeys[m]) return m;
         return -1;
     }
     // The first index from i on that holds ch, or length.
@@ -157,18 +160,35 @@ uint64_t ChooseYear(uint64_t month, uint64_t day, uint64_t hour, uint64_t minute
 // A name the caller can use as one entry of the folder: not empty, not "."
 // or "..", and without a path separator or a NUL, so that nobody writes
 // outside a folder by a listed name.
-bool UsableName(const char* text, size_t length) {
+// ascii tells whether every byte of a usable name is below 0x80. One pass
+// without branches over the name, which the compiler vectorises.
+bool UsableName(const char* text, size_t length, bool& ascii) {
     if (length == 0 || (length == 1 && text[0] == '.') || (length == 2 && text[0] == '.' && text[1] == '.'))
         return false;
-    for (size_t i = 0; i < length; ++i)
-        if (text[i] == '/' || text[i] == '\\' || text[i] == 0) return false;
-    return true;
+    bool separator = false;
+    unsigned char high = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char ch = (unsigned char)text[i];
+        separator |= ch == '/' || ch == '\\' || ch == 0;
+        high |= ch;
+    }
+    ascii = high < 0x80;
+    return !separator;
 }
 
 bool SetName(CBasicFileFindInfo& record, const char* text, size_t length) {
-    if (!UsableName(text, length)) return false;
-    std::wstring name = Utf8ToWide(text, length);
-    record.SetFileName(name.c_str());
+    bool ascii = false;
+    if (!UsableName(text, length, ascii)) return false;
+    // Listings come many lines at a time: each thread converts its names in
+    // one buffer, and a plain ASCII name (the usual one) by widening alone.
+    thread_local std::wstring t_name;
+    if (ascii) {
+        t_name.resize(length);
+        for (size_t i = 0; i < length; ++i) t_name[i] = (wchar_t)text[i];
+    } else {
+        t_name = Utf8ToWide(text, length);
+    }
+    record.SetFileName(t_name.c_str());
     return true;
 }
 

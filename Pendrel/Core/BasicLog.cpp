@@ -1,5 +1,6 @@
 #include "Pendrel/Core/BasicLog.h"
 
+#include <ctime>
 #include <cwchar>
 #include <string>
 
@@ -27,6 +28,20 @@ const wchar_t* SourceFileName(const wchar_t* sourceFile) {
     for (const wchar_t* p = sourceFile; *p; ++p)
         if (*p == L'\\' || *p == L'/') name = p + 1;
     return name;
+}
+
+// The local time now, as GetCurrentLocalTime gives it. Entries come many to
+// a second, so each thread works the local time of a second out once (a
+// change of the time zone shows from the next second on).
+CBasicDateTime CurrentLocalTime() {
+    thread_local int64_t t_second = -1;
+    thread_local CBasicDateTime t_time;
+    const int64_t second = (int64_t)time(nullptr);
+    if (second != t_second) {
+        t_time.FromTime64(second);
+        t_second = second;
+    }
+    return t_time;
 }
 
 // The time text of an entry. Entries come many to a second, so each thread
@@ -90,7 +105,8 @@ int CBasicLog::WriteEntry(const wchar_t* message, LOG_ICON_TYPE level, const wch
         return -1;
     }
     if (!*message) return -1;
-    CBasicDateTime now = m_clock.load()();
+    const Clock clock = m_clock.load();
+    CBasicDateTime now = clock == &GetCurrentLocalTime ? CurrentLocalTime() : clock();
     CAbstractUILog* observer = m_observer.load();
     if (observer && userText && *userText) {
         // A copy: an observer that logs itself may change the thread's time text.

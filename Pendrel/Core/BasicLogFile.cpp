@@ -13,6 +13,7 @@
 #include <string>
 
 #include "utility/ErrorReport.h"
+#include "utility/Posix/FileDescriptor.h"
 #include "utility/Posix/Folders.h"
 #include "utility/Posix/SystemText.h"
 #include "utility/TextCodec.h"
@@ -97,41 +98,29 @@ FILE* OpenNewFile(const std::string& path, bool& taken) {
 
 // The history's separators: the unit positions (counted from byte 2) of
 // the text after each, in file order. Reads from the stream's position. A
-// separator is what AppendLogTo writes: a line ending in 70 '#' (a run's
-// last line may run into it) followed by a whole line of 70 '#'. Hashes of
-// a run's own text never make one, however many there are in a row.
+// separator is any 140 '#' in a row, CR and LF between them left out, so a
+// history written with another layout of the separator is read the same;
+// the text after it starts at the first unit that is neither CR nor LF.
 std::vector<int64_t> FindSeparators(FILE* history) {
-    constexpr int kLineHashes = kSeparatorHashes / 2;
     std::vector<int64_t> positions;
     uint8_t block[kBlockBytes];
     int64_t index = 0;
-    int64_t lineLength = 0;      // units of the current line, CR not counted
-    int64_t trailingHashes = 0;  // '#' at the end of the current line
-    bool previousEndsInHashes = false;
-    bool pending = false;  // a separator ended; its run starts at the next unit that is no CR or LF
+    int hashes = 0;
+    bool pending = false; // a separator ended; its position is the next unit that is no CR or LF
     size_t got;
     while ((got = fread(block, 1, sizeof(block), history)) >= 2) {
         for (size_t i = 0; i + 1 < got; i += 2, ++index) {
             uint16_t unit = (uint16_t)(block[i] | (block[i + 1] << 8));
-            if (unit == L'\r') continue;
-            if (unit == L'\n') {
-                bool whole = lineLength == kLineHashes && trailingHashes == kLineHashes;
-                if (whole && previousEndsInHashes) {
-                    pending = true;
-                    previousEndsInHashes = false;
-                } else {
-                    previousEndsInHashes = trailingHashes >= kLineHashes;
-                }
-                lineLength = trailingHashes = 0;
-                continue;
-            }
+            if (unit == L'\r' || unit == L'\n') continue;
             if (pending) {
                 positions.push_back(index);
                 pending = false;
-                previousEndsInHashes = false;
             }
-            ++lineLength;
-            trailingHashes = unit == L'#' ? trailingHashes + 1 : 0;
+            hashes = unit == L'#' ? hashes + 1 : 0;
+            if (hashes == kSeparatorHashes) {
+                pending = true;
+                hashes = 0;
+            }
         }
         if (got < sizeof(block)) break;
     }
@@ -209,8 +198,9 @@ int CBasicLogFile::Write(const wchar_t* text, size_t length) {
     if (!m_stream) return -1;
     m_units.clear();
     AppendUtf16LE(m_units, text, length);
-    bool written = WriteAll(m_stream, m_units.data(), m_units.size());
-    return fflush(m_stream) == 0 && written ? 0 : -1;
+    // Straight to the file: the stream buffers nothing (Open flushed the
+    // byte-order mark), and one system call is all that an entry needs.
+    return WriteFully(fileno(m_stream), m_units.data(), m_units.size(), nullptr) ? 0 : -1;
 }
 
 int CBasicLogFile::Copy(const wchar_t* path) {

@@ -7,13 +7,14 @@
 //
 // History file: FF FE, CR LF, then the runs, each the text of one log file
 // (without its byte-order mark) followed by the run separator: 70 '#', CR
-// LF, 70 '#', CR LF, CR LF. Reading it, a separator is a line ending in 70
-// '#' (a run whose text does not end its last line runs into it) followed
-// by a whole line of 70 '#'; the next run starts at the first character
-// after it that is neither CR nor LF. Hashes inside a run never make one.
+// LF, 70 '#', CR LF, CR LF. Reading it, a separator is any 140 '#' in a row
+// with CR and LF between them left out, however the lines split them; the
+// next run starts at the first character after it that is neither CR nor
+// LF.
 //
 // A lock keeps writes, copies and moves apart, so each Write lands in the
-// file whole, whichever thread makes it.
+// file whole, whichever thread makes it. Each Write goes to the file in one
+// system call, past the stream's buffer, which holds nothing unwritten.
 
 #include "Pendrel/PendrelApi.h"
 #include <cstdint>

@@ -9,7 +9,6 @@
 
 CKVXGifLzwReader::CKVXGifLzwReader()
     : stream(nullptr),
-      input(new BYTE[kInputSize]),
       inputPosition(kInputSize),
       inputFill(0),
       codeSize(0),
@@ -24,10 +23,7 @@ CKVXGifLzwReader::CKVXGifLzwReader()
       bitCount(0),
       subBlock{},
       badCodeCount(0),
-      terminatorRead(false),
-      stack(new BYTE[kTableSize]),
-      suffix(new BYTE[kTableSize]),
-      prefix(new WORD[kTableSize]) {}
+      terminatorRead(false) {}
 
 long CKVXGifLzwReader::UnreadBytes() const {
     return inputPosition < inputFill ? inputFill - inputPosition : 0;
@@ -35,7 +31,7 @@ long CKVXGifLzwReader::UnreadBytes() const {
 
 int CKVXGifLzwReader::get_byte() {
     if (inputPosition >= kInputSize) {
-        inputFill = static_cast<int>(stream->Read(input.get(), 1, kInputSize));
+        inputFill = static_cast<int>(stream->Read(input, 1, kInputSize));
         inputPosition = 0;
     }
     if (inputPosition >= inputFill) return -1;
@@ -69,9 +65,9 @@ void CKVXGifLzwReader::init_exp(int size) {
     bitCount = 0;
     subBlockLeft = 0;
     subBlockPosition = 0;
-    std::memset(stack.get(), 0, kTableSize);
-    std::memset(suffix.get(), 0, kTableSize);
-    std::memset(prefix.get(), 0, kTableSize * sizeof(WORD));
+    std::memset(stack, 0, sizeof(stack));
+    std::memset(suffix, 0, sizeof(suffix));
+    std::memset(prefix, 0, sizeof(prefix));
 }
 
 int CKVXGifLzwReader::decoder(CKVXImageFile* file, long lineWidth, CKVXGifLineWriter& output) {

@@ -74,7 +74,7 @@ private:
     int ReadSubBlock();
 
     CKVXImageFile* stream;
-    std::unique_ptr<BYTE[]> input;      // kInputSize bytes and one behind them
+    BYTE input[kInputSize + 1];         // kInputSize bytes and one behind them
     int inputPosition;
     int inputFill;
 
@@ -92,7 +92,9 @@ private:
     int badCodeCount;
     bool terminatorRead;
 
-    std::unique_ptr<BYTE[]> stack;      // kTableSize bytes: one string, last byte first
-    std::unique_ptr<BYTE[]> suffix;     // kTableSize entries
-    std::unique_ptr<WORD[]> prefix;     // kTableSize entries
+    // In the object, not on the heap: a decoding makes one reader, and
+    // small pictures would otherwise spend most of their time on making it.
+    BYTE stack[kTableSize];             // one string, last byte first
+    BYTE suffix[kTableSize];
+    WORD prefix[kTableSize];
 };

@@ -70,7 +70,6 @@ private:
     // Kernels: the last filtered source rows, one slot per window row.
     std::vector<long> m_slotRow;
     std::vector<float> m_slots;
-    std::vector<float> m_sourceRow;  // one source row as 4 floats per pixel
-    std::vector<float> m_sum;        // the weighted rows of one grid row
+    std::vector<float> m_sourceRow;  // with alpha: one source row as 4 floats per pixel
     std::vector<BYTE> m_bytes;       // a grid row of colours on its way to words
 };

@@ -165,6 +165,10 @@ void* CKVXImage::CreateBlock(DWORD width, DWORD height, DWORD bpp, DWORD type, b
 }
 
 void CKVXImage::Copy(const CKVXImage& src, bool withPixels, bool withSelection, bool withAlpha) {
+    CopyBlock(src, withPixels, withSelection, withAlpha, true);
+}
+
+void CKVXImage::CopyBlock(const CKVXImage& src, bool withPixels, bool withSelection, bool withAlpha, bool clearPixels) {
     // A ghost never overwrites the buffers it borrows.
     if (&src == this || imageInfo.ghostSource) return;
     CopySettings(src.imageInfo);
@@ -172,7 +176,9 @@ void CKVXImage::Copy(const CKVXImage& src, bool withPixels, bool withSelection, 
         Destroy();
         return;
     }
-    if (!Create(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.imageInfo.type)) return;
+    // Copied pixels overwrite the whole block, so it need not be cleared first.
+    if (!CreateBlock(src.GetWidth(), src.GetHeight(), src.GetBpp(), src.imageInfo.type, clearPixels && !withPixels))
+        return;
     // The resolution belongs to the picture: keep the source's header values.
     header.biXPelsPerMeter = src.header.biXPelsPerMeter;
     header.biYPelsPerMeter = src.header.biYPelsPerMeter;

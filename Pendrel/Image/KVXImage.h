@@ -450,6 +450,10 @@ protected:
 
 private:
     void* CreateBlock(DWORD width, DWORD height, DWORD bpp, DWORD type, bool clearPixels);
+    // Copy; without pixels and with clearPixels false, the pixel bytes (at 8
+    // and 24 bits) are left as the heap gives them, for a working copy whose
+    // every pixel the caller writes.
+    void CopyBlock(const CKVXImage& src, bool withPixels, bool withSelection, bool withAlpha, bool clearPixels);
     // Copies another info record, keeping this object's own buffer-bound
     // fields (bits, ghostSource, layerCount).
     void CopySettings(const ImageInfo& src);

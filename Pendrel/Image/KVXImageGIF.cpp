@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "Pendrel/Image/KVXGifCanvas.h"
@@ -35,6 +36,15 @@ constexpr DWORD kMaxSide = 0xFFFF;
 const char kWriteError[] = "Write Error in GIF file";
 const char kTooLarge[] = "GIF images are at most 65535 pixels wide and high";
 const char kDeepFrame[] = "multipage GIF, frames must have 8 bits per pixel or fewer";
+const char kTooLittleData[] = "GIF screen larger than its data can fill";
+
+// The pixels that a decoding lays (the screen and its frames) are bounded by
+// the file's size: up to kFreePixels whatever the size, beyond that
+// kPixelsPerByte for each byte of the file. The best LZW code describes
+// fewer than 2,730 pixels a byte, so even a picture whose one frame covers
+// its whole screen from the least data stays inside the bound.
+constexpr uint64_t kFreePixels = uint64_t{1} << 24;
+constexpr uint64_t kPixelsPerByte = 8192;
 
 // Colour-table entries for a size field of 3 bits.
 int TableCount(BYTE flags) {
@@ -48,6 +58,10 @@ void SkipSubBlocks(CKVXImageFile* stream) {
 
 bool WriteBytes(CKVXImageFile* stream, const void* bytes, size_t count) {
     return count == 0 || stream->Write(bytes, count, 1) == 1;
+}
+
+uint32_t RgbKey(const RGBQUAD& color) {
+    return (uint32_t{color.rgbRed} << 16) | (uint32_t{color.rgbGreen} << 8) | color.rgbBlue;
 }
 
 bool TooLargeForGif(CKVXImage& image) {
@@ -258,9 +272,11 @@ bool TileScreen(const std::vector<CKVXGifCanvas::Rect>& frames, long width, long
 
 } // namespace
 
-int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen) {
+int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen,
+                                 uint64_t* framePixels) {
     const long start = stream->Tell();
     int count = 0;
+    uint64_t pixels = 0;
     bool afterZero = true;
     // A true-colour picture's tiles show at one instant and stay.
     std::vector<CKVXGifCanvas::Rect> frames;
@@ -276,6 +292,7 @@ int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen
         tag_image frame;
         if (!ReadImageDescriptor(stream, frame.left, frame.top, frame.width, frame.height, frame.flags)) break;
         if (frame.left + frame.width > screen.width || frame.top + frame.height > screen.height) continue;
+        if (count <= imageInfo.frame) pixels += static_cast<uint64_t>(frame.width) * frame.height;
         ++count;
         frames.push_back({frame.left, frame.top, frame.width, frame.height});
         allAtOnce = allAtOnce && gifgce.delay == 0 && ((gifgce.flags >> 2) & 7) <= 1;
@@ -288,6 +305,7 @@ int CKVXImageGIF::get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen
     }
     stream->Seek(start, 0);
     if (tilesScreen) *tilesScreen = allAtOnce && TileScreen(frames, screen.width, screen.height);
+    if (framePixels) *framePixels = pixels;
     return count;
 }
 
@@ -309,8 +327,20 @@ bool CKVXImageGIF::Decode(CKVXImageFile* stream) {
     if (walk.hasGlobalTable) ReadColorTable(stream, walk.globalTable.count, walk.globalTable.paleta);
     else ++walk.trueColorVotes;
 
-    imageInfo.numFrames = get_num_frames(stream, screen, &walk.tilesScreen);
+    uint64_t framePixels = 0;
+    imageInfo.numFrames = get_num_frames(stream, screen, &walk.tilesScreen, &framePixels);
     if (imageInfo.frame < 0 || imageInfo.frame >= imageInfo.numFrames) return false;
+    // The screen and the frames laid on it, each filled pixel by pixel, must
+    // be what the file's data can describe: a large screen declared by a few
+    // bytes is refused before anything is made. (Tiles of a true-colour
+    // picture are all laid; they cover the screen once.)
+    const uint64_t screenPixels = static_cast<uint64_t>(screen.width) * screen.height;
+    const uint64_t laidPixels = screenPixels + (walk.tilesScreen ? screenPixels : framePixels);
+    const long fileSize = stream->Size();
+    if (laidPixels > kFreePixels + kPixelsPerByte * static_cast<uint64_t>(std::max(0L, fileSize))) {
+        SetLastErrorText(kTooLittleData);
+        return false;
+    }
 
     // The counting pass read every extension of the file; the first frame
     // starts without a graphic control of its own.
@@ -647,15 +677,18 @@ bool CKVXImageGIF::EncodeRGB(CKVXImageFile* stream) {
                 tile.SetTransIndex(0);
                 tile.SetPaletteColor(0, transColor);
             }
-            // Each pixel of the tile has a palette entry of its own.
+            // Each pixel of the tile has a palette entry of its own, and takes
+            // the first entry of its colour (the transparent entry 0 first).
+            std::unordered_map<uint32_t, BYTE> entryOfColor;
+            entryOfColor.emplace(RgbKey(tile.GetPaletteColor(0)), 0);
             for (long j = 0; j < tileHeight; ++j)
-                for (long k = 0; k < tileWidth; ++k)
-                    tile.SetPaletteColor(static_cast<BYTE>(1 + k + kTileWidth * j),
-                                         GetPixelColor(left + k, height - 1 - (top + j), false));
-            for (long j = 0; j < tileHeight; ++j)
-                for (long k = 0; k < tileWidth; ++k)
-                    tile.SetPixelIndex(k, tileHeight - 1 - j,
-                                       tile.GetNearestIndex(GetPixelColor(left + k, height - 1 - (top + j), false)));
+                for (long k = 0; k < tileWidth; ++k) {
+                    const RGBQUAD color = GetPixelColor(left + k, height - 1 - (top + j), false);
+                    const BYTE entry = static_cast<BYTE>(1 + k + kTileWidth * j);
+                    tile.SetPaletteColor(entry, color);
+                    const BYTE first = entryOfColor.emplace(RgbKey(color), entry).first->second;
+                    tile.SetPixelIndex(k, tileHeight - 1 - j, first);
+                }
             tile.SetOffset(left, top);
             written = tile.EncodeExtension(stream) && tile.EncodeBody(stream, true);
         }

@@ -85,8 +85,10 @@ protected:
     bool DecodeExtension(CKVXImageFile* stream);
     // Counts the frames inside the screen from the stream's position, which
     // it restores; tells whether they are the tiles of one picture (shown at
-    // one instant, kept, covering the screen without overlapping).
-    int get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen = nullptr);
+    // one instant, kept, covering the screen without overlapping), and the
+    // pixels of the frames up to the image's frame index.
+    int get_num_frames(CKVXImageFile* stream, const tag_dscgif& screen, bool* tilesScreen = nullptr,
+                       uint64_t* framePixels = nullptr);
     // Decodes one frame onto the canvas, or into the true-colour picture.
     bool DecodeFrame(CKVXImageFile* stream, const tag_image& descriptor, FrameWalk& walk);
     // Lays this image (a frame) onto the canvas at the frame's position.

@@ -147,7 +147,17 @@ bool CKVXImageJPG::DecodeWith(jpeg_decompress_struct& cinfo, KVXJpegErrorManager
                               bool exifFound) {
     InstallErrorManager(error, imageInfo.lastError);
     cinfo.err = &error.base;
+    // Set once the pixel rows are read straight into an image made without
+    // clearing: a decoding that stops clears the rows it did not finish.
+    volatile bool rowsUncleared = false;
+    auto clearUnfinishedRows = [&] {
+        if (!rowsUncleared || !dib) return;
+        const size_t unfinished = static_cast<size_t>(header.biHeight) -
+                                  std::min<size_t>(cinfo.output_scanline, static_cast<size_t>(header.biHeight));
+        std::memset(imageInfo.bits, 0, unfinished * imageInfo.effWidth);
+    };
     if (setjmp(error.jump)) {
+        clearUnfinishedRows();
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -188,10 +198,18 @@ bool CKVXImageJPG::DecodeWith(jpeg_decompress_struct& cinfo, KVXJpegErrorManager
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    if (!Create(cinfo.output_width, cinfo.output_height, 8 * cinfo.output_components, ImageTypeJpg)) {
+    // One or three samples a pixel (grey, quantised or blue-green-red) fill
+    // the image's rows exactly: they are read straight into them, every
+    // pixel byte written, so the image need not be cleared first.
+    const bool cmyk = cinfo.out_color_space == JCS_CMYK && !cinfo.quantize_colors;
+    const bool direct = !cmyk && (cinfo.output_components == 1 || cinfo.output_components == 3);
+    const DWORD bpp = 8 * static_cast<DWORD>(cinfo.output_components);
+    if (!(direct ? CreateForWriting(cinfo.output_width, cinfo.output_height, bpp, ImageTypeJpg)
+                 : Create(cinfo.output_width, cinfo.output_height, bpp, ImageTypeJpg))) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
+    rowsUncleared = direct;
 
     if (exifFound) {
         if (exifInfo.xResolution != 0 && exifInfo.resolutionUnit != 0)
@@ -220,9 +238,8 @@ bool CKVXImageJPG::DecodeWith(jpeg_decompress_struct& cinfo, KVXJpegErrorManager
     }
 
     const size_t rowLength = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-    const bool cmyk = cinfo.out_color_space == JCS_CMYK && !cinfo.quantize_colors;
     const size_t effWidth = imageInfo.effWidth;
-    if (!cmyk && rowLength <= effWidth) {
+    if (direct) {
         // Rows that fit the image's rows are read straight into them, top
         // row first, a few at a time.
         constexpr JDIMENSION kRowsPerRead = 16;
@@ -230,6 +247,7 @@ bool CKVXImageJPG::DecodeWith(jpeg_decompress_struct& cinfo, KVXJpegErrorManager
         const JDIMENSION height = cinfo.output_height;
         while (cinfo.output_scanline < height) {
             if (GetEscape()) {
+                clearUnfinishedRows();
                 jpeg_destroy_decompress(&cinfo);
                 return false;
             }

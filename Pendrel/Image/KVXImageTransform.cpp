@@ -1,7 +1,8 @@
 // Grey scale, negative, flip and mirror: the size-keeping transformations of
 // the image object. GrayScale at 1, 4 and 24 bpp, Flip and Mirror build their
-// result in a working image and move it in; GrayScale at 8 bpp and Negative
-// work in place.
+// result in a working image and move it in (Flip and Mirror leave its pixels
+// uncleared, as they write every one); GrayScale at 8 bpp and Negative work
+// in place.
 //
 // The grey level of a colour is (blue 117 + green 601 + red 306) >> 10; the
 // weights add up to 1024, so white stays 255.
@@ -143,7 +144,10 @@ bool CKVXImage::Negative() {
 
 bool CKVXImage::Flip() {
     if (!dib) return false;
-    CKVXImage work(*this, false, false, true);
+    // The working copy of the copying constructor (no pixels, no selection,
+    // with alpha), its pixels left uncleared: every row is written whole.
+    CKVXImage work(imageInfo.type);
+    work.CopyBlock(*this, false, false, true, false);
     if (!work.IsValid() || (alpha && !work.alpha)) return false;
     const long height = header.biHeight;
     const size_t rowSize = imageInfo.effWidth;
@@ -155,7 +159,10 @@ bool CKVXImage::Flip() {
 
 bool CKVXImage::Mirror() {
     if (!dib) return false;
-    CKVXImage work(*this, false, false, true);
+    // As for Flip: every pixel of each row is written (the row padding is
+    // cleared when the copy is made).
+    CKVXImage work(imageInfo.type);
+    work.CopyBlock(*this, false, false, true, false);
     if (!work.IsValid() || (alpha && !work.alpha)) return false;
     const long width = header.biWidth;
     const long height = header.biHeight;

@@ -1,8 +1,10 @@
 #pragma once
 // Connects the JPEG library to an image stream: one object that is the
 // library's source manager and its destination manager at once, with a
-// 4,096-byte buffer. The library reaches it through the compression or
-// decompression object's client_data.
+// 64 KiB buffer. The library reaches it through the compression or
+// decompression object's client_data. The buffer is that large because the
+// library's Huffman decoder takes its fast path only while the buffer holds
+// a few kilobytes more (at 4 KiB most blocks went the slow way).
 //
 // An empty stream is the library's empty-input error; a stream that ends
 // early gets the library's premature-end warning and an end-of-image marker,
@@ -18,7 +20,7 @@ class CKVXImageFile;
 
 class CKVXJpegStream {
 public:
-    static constexpr size_t kBufferSize = 4096;
+    static constexpr size_t kBufferSize = 65536;
 
     explicit CKVXJpegStream(CKVXImageFile* stream);
     ~CKVXJpegStream();

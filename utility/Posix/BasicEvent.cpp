@@ -1,15 +1,13 @@
 #include "utility/Posix/BasicEvent.h"
 
 #include "utility/Posix/EventHandle.h"
+#include "utility/Posix/NamedEventHandle.h"
 #include "utility/Posix/SystemError.h"
 
 namespace {
 
 HANDLE MakeEvent(int initialState, int manualReset, const wchar_t* name) {
-    if (name && *name) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
+    if (name && *name) return OpenNamedEvent(name, manualReset, initialState);
     return CreateEventHandle(manualReset, initialState);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// An event, unnamed (named events are not available and leave the handle
-// null). Lock clears it and Unlock sets it.
+// An event, unnamed for the threads of one process, or named and shared by
+// the processes of the user (NamedEventHandle.h). Lock clears it and Unlock
+// sets it. When the event cannot be made the handle stays null.
 
 #include "utility/AbstractSync.h"
 

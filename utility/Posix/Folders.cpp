@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "utility/AbstractLog.h"
@@ -41,6 +42,8 @@ constexpr int kLineCreateTestFile = 2352;
 constexpr int kLineNoAppData = 2398;
 
 constexpr int kTempNameCount = 0x10000;
+// The documents item of the desktop, the same folder as CSIDL_PERSONAL.
+constexpr int kDocumentsItem = 0x000C;
 constexpr DWORD kTestFileFlags = FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL;
 
 void LogError(int line, const wchar_t* format, const wchar_t* argument) {
@@ -70,6 +73,46 @@ std::string HomeFolder() {
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
     return std::string();
+}
+
+// A folder below another; "" below "".
+std::string Below(const std::string& folder, const char* name) {
+    return folder.empty() ? std::string() : folder + "/" + name;
+}
+
+// The first folder of $XDG_DATA_DIRS, the system's data folders (by
+// default /usr/local/share).
+std::string FirstSystemDataFolder() {
+    const char* folders = getenv("XDG_DATA_DIRS");
+    std::string first = folders ? std::string(folders).substr(0, std::string(folders).find(':')) : std::string();
+    // A relative entry is to be ignored.
+    return first.size() > 1 && first[0] == '/' ? WithoutTrailingSlashes(first) : "/usr/local/share";
+}
+
+// The value of a line "XDG_<key>_DIR=<value>" of user-dirs.dirs: "$HOME/..."
+// or an absolute path, in double quotes with backslash escapes (shell
+// syntax); "" for a line of another key or any other value.
+std::string UserDirsValue(const std::string& line, const std::string& key, const std::string& home) {
+    size_t at = line.find_first_not_of(" \t");
+    const std::string name = "XDG_" + key + "_DIR=";
+    if (at == std::string::npos || line.compare(at, name.size(), name) != 0) return std::string();
+    std::string value;
+    bool quoted = false;
+    for (size_t i = at + name.size(); i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            value += line[++i];
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '#')) {
+            break;
+        } else {
+            value += c;
+        }
+    }
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/'))
+        return home.empty() ? std::string() : WithoutTrailingSlashes(home + value.substr(5));
+    return value.size() > 0 && value[0] == '/' ? WithoutTrailingSlashes(value) : std::string();
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -147,18 +190,35 @@ int PathExists(const wchar_t* path) {
 }
 
 CBasicString GetSpecialFolderPath(int csidl) {
+    std::string folder;
     switch (csidl) {
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY: folder = GetXdgUserFolder("DESKTOP"); break;
+    case CSIDL_PERSONAL:
+    case kDocumentsItem: folder = GetXdgUserFolder("DOCUMENTS"); break;
+    case CSIDL_MYMUSIC: folder = GetXdgUserFolder("MUSIC"); break;
+    case CSIDL_MYVIDEO: folder = GetXdgUserFolder("VIDEOS"); break;
+    case CSIDL_MYPICTURES: folder = GetXdgUserFolder("PICTURES"); break;
+    case CSIDL_TEMPLATES: folder = GetXdgUserFolder("TEMPLATES"); break;
+    case CSIDL_COMMON_DOCUMENTS: folder = GetXdgUserFolder("PUBLICSHARE"); break;
+    case CSIDL_PROFILE: folder = WithoutTrailingSlashes(HomeFolder()); break;
     case CSIDL_APPDATA:
-        return FromSystemText(GetXdgFolder("XDG_DATA_HOME", ".local/share"));
-    case CSIDL_WINDOWS:
-        return CBasicString(L"/usr");
-    case CSIDL_SYSTEM:
-        return CBasicString(L"/usr/lib");
-    case CSIDL_PROGRAM_FILES:
-        return FromSystemText(WithoutTrailingSlashes(KVX_INSTALL_PREFIX));
-    default:
-        return CBasicString();
+    case CSIDL_LOCAL_APPDATA: folder = GetXdgFolder("XDG_DATA_HOME", ".local/share"); break;
+    case CSIDL_INTERNET_CACHE: folder = GetXdgFolder("XDG_CACHE_HOME", ".cache"); break;
+    case CSIDL_PROGRAMS:
+    case CSIDL_STARTMENU: folder = Below(GetXdgFolder("XDG_DATA_HOME", ".local/share"), "applications"); break;
+    case CSIDL_STARTUP: folder = Below(GetXdgFolder("XDG_CONFIG_HOME", ".config"), "autostart"); break;
+    case CSIDL_COMMON_PROGRAMS:
+    case CSIDL_COMMON_STARTMENU: folder = "/usr/share/applications"; break;
+    case CSIDL_COMMON_STARTUP: folder = "/etc/xdg/autostart"; break;
+    case CSIDL_COMMON_APPDATA: folder = FirstSystemDataFolder(); break;
+    case CSIDL_FONTS: folder = "/usr/share/fonts"; break;
+    case CSIDL_WINDOWS: folder = "/usr"; break;
+    case CSIDL_SYSTEM: folder = "/usr/lib"; break;
+    case CSIDL_PROGRAM_FILES: folder = WithoutTrailingSlashes(KVX_INSTALL_PREFIX); break;
+    default: break;
     }
+    return FromSystemText(folder);
 }
 
 CBasicString GetTempFolder() {
@@ -271,4 +331,34 @@ std::string GetXdgFolder(const char* variable, const char* underHome) {
     if (home.empty()) return std::string();
     home = WithoutTrailingSlashes(home);
     return (home == "/" ? std::string() : home) + "/" + underHome;
+}
+
+std::string GetXdgUserFolder(const char* key) {
+    struct Default {
+        const char* key;
+        const char* folder;
+    };
+    static const Default kDefaults[] = {
+        {"DESKTOP", "Desktop"},     {"DOWNLOAD", "Downloads"}, {"TEMPLATES", "Templates"}, {"PUBLICSHARE", "Public"},
+        {"DOCUMENTS", "Documents"}, {"MUSIC", "Music"},        {"PICTURES", "Pictures"},   {"VIDEOS", "Videos"}};
+    std::string home = HomeFolder();
+    if (home.empty()) return std::string();
+    home = WithoutTrailingSlashes(home);
+    // The last line that sets the key decides, as when the shell reads it.
+    std::string folder;
+    std::string config = GetXdgFolder("XDG_CONFIG_HOME", ".config");
+    if (FILE* file = config.empty() ? nullptr : fopen((config + "/user-dirs.dirs").c_str(), "re")) {
+        char buffer[4096];
+        while (fgets(buffer, sizeof(buffer), file)) {
+            std::string line(buffer);
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+            std::string value = UserDirsValue(line, key, home);
+            if (!value.empty()) folder = value;
+        }
+        fclose(file);
+    }
+    if (!folder.empty()) return folder;
+    for (const Default& d : kDefaults)
+        if (strcmp(d.key, key) == 0) return (home == "/" ? std::string() : home) + "/" + d.folder;
+    return std::string();
 }

@@ -18,10 +18,18 @@
 // is ignored); 0 otherwise and for null or "".
 int PathExists(const wchar_t* path);
 
-// The folder of a special-folder id, without a trailing '/':
-// CSIDL_APPDATA $XDG_DATA_HOME (else $HOME/.local/share), CSIDL_WINDOWS
-// /usr, CSIDL_SYSTEM /usr/lib, CSIDL_PROGRAM_FILES the installation prefix;
-// "" for any other id or when the folder cannot be known.
+// The folder of a special-folder id, without a trailing '/' (whether or not
+// it exists; the README's "Files and folders" lists them): the user's
+// folders (desktop, documents, music, pictures, videos, templates, the
+// public folder for the common documents) are the XDG user directories
+// (GetXdgUserFolder); CSIDL_PROFILE the home folder; CSIDL_APPDATA and
+// CSIDL_LOCAL_APPDATA $XDG_DATA_HOME (else $HOME/.local/share);
+// CSIDL_INTERNET_CACHE $XDG_CACHE_HOME; the start menu and programs the
+// desktop entries' folders; CSIDL_STARTUP and CSIDL_COMMON_STARTUP the
+// autostart folders; CSIDL_COMMON_APPDATA the first of $XDG_DATA_DIRS;
+// CSIDL_FONTS /usr/share/fonts; CSIDL_WINDOWS /usr, CSIDL_SYSTEM /usr/lib,
+// CSIDL_PROGRAM_FILES the installation prefix. "" for an id without a
+// folder here, or when the folder cannot be known.
 CBasicString GetSpecialFolderPath(int csidl);
 inline CBasicString GetWindowsFolder() { return GetSpecialFolderPath(CSIDL_WINDOWS); }
 
@@ -72,3 +80,12 @@ inline CBasicString GetUserDataFolder(CBasicString folder, CBasicString subFolde
 // folder ($HOME, else the user's entry in the password database); without a
 // trailing '/'. "" when there is no home folder.
 std::string GetXdgFolder(const char* variable, const char* underHome);
+
+// An XDG user directory by its key ("DESKTOP", "DOCUMENTS", "DOWNLOAD",
+// "MUSIC", "PICTURES", "PUBLICSHARE", "TEMPLATES", "VIDEOS"): the value of
+// XDG_<key>_DIR in $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..." or an
+// absolute path), else the XDG default below the home folder ("Desktop",
+// "Documents", "Downloads", "Music", "Pictures", "Public", "Templates",
+// "Videos"). Without a trailing '/'; "" for another key or without a home
+// folder.
+std::string GetXdgUserFolder(const char* key);

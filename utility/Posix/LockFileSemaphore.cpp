@@ -8,34 +8,8 @@
 #include <cerrno>
 #include <new>
 
+#include "utility/Posix/NamedSyncObject.h"
 #include "utility/Posix/SystemError.h"
-#include "utility/Posix/SystemText.h"
-
-namespace {
-
-// The folder that every user shares.
-const char kLockFolder[] = "/tmp";
-
-// Opens the lock file without following a link. An existing file is opened
-// without O_CREAT, which a world-writable sticky folder may refuse for a
-// file of another user.
-int OpenLockFile(const std::string& path) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno != ENOENT) return -1;
-        fd = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // Past the creator's umask, so every user can open it.
-            fchmod(fd, 0666);
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
-}
-
-} // namespace
 
 CLockFileSemaphore::CLockFileSemaphore(int fd) : m_fd(fd) {}
 
@@ -72,15 +46,11 @@ bool CLockFileSemaphore::Release(LONG count, LONG* previousCount) {
     return true;
 }
 
-std::string LockFilePathOfName(const wchar_t* name) {
-    std::string file = ToSystemText(name);
-    for (char& c : file)
-        if (c == '/' || c == '\\') c = '_';
-    return std::string(kLockFolder) + "/.kvx-" + file + ".lock";
-}
+std::string LockFilePathOfName(const wchar_t* name) { return NamedObjectPath(name, ".lock"); }
 
 HANDLE OpenLockFileSemaphore(const wchar_t* name, bool available) {
-    int fd = OpenLockFile(LockFilePathOfName(name));
+    // Every user can open it.
+    int fd = OpenNamedObjectFile(LockFilePathOfName(name), O_RDONLY, 0666);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return nullptr;

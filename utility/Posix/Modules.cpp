@@ -88,8 +88,13 @@ void* OpenLoadedModule(HMODULE module, bool* isProgram) {
     return dlopen(info.linkName.c_str(), RTLD_NOW | RTLD_NOLOAD);
 }
 
+// Whether size bytes at offset lie inside the file.
+bool Inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
 bool ReadAt(int fd, void* buffer, size_t size, uint64_t offset, uint64_t fileSize) {
-    if (offset > fileSize || size > fileSize - offset) return false;
+    if (!Inside(offset, size, fileSize)) return false;
     return pread(fd, buffer, size, (off_t)offset) == (ssize_t)size;
 }
 
@@ -112,12 +117,17 @@ bool ReadVersionMarker(int fd, VersionNumber& out) {
         if (count == 0) count = first.sh_size;
         if (namesIndex == SHN_XINDEX) namesIndex = first.sh_link;
     }
-    if (count == 0 || count > kMaxSections || namesIndex >= count) return false;
+    // The tables must lie in the file before anything is made for them.
+    if (count == 0 || count > kMaxSections || namesIndex >= count ||
+        !Inside(header.e_shoff, count * sizeof(Elf64_Shdr), fileSize))
+        return false;
     std::vector<Elf64_Shdr> sections(count);
     if (!ReadAt(fd, sections.data(), count * sizeof(Elf64_Shdr), header.e_shoff, fileSize)) return false;
 
     const Elf64_Shdr& namesSection = sections[namesIndex];
-    if (namesSection.sh_size == 0 || namesSection.sh_size > kMaxSectionNames) return false;
+    if (namesSection.sh_size == 0 || namesSection.sh_size > kMaxSectionNames ||
+        !Inside(namesSection.sh_offset, namesSection.sh_size, fileSize))
+        return false;
     std::vector<char> names(namesSection.sh_size + 1, '\0');
     if (!ReadAt(fd, names.data(), namesSection.sh_size, namesSection.sh_offset, fileSize)) return false;
 

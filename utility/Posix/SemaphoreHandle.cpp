@@ -8,6 +8,7 @@
 #include <new>
 
 #include "utility/Posix/LockFileSemaphore.h"
+#include "utility/Posix/NamedSemaphoreHandle.h"
 #include "utility/Posix/SystemError.h"
 
 CSemaphoreHandle::CSemaphoreHandle(int fd, LONG count, LONG maximumCount)
@@ -55,10 +56,7 @@ HANDLE CreateSemaphoreHandle(LONG initialCount, LONG maximumCount, const wchar_t
         return nullptr;
     }
     if (name && *name) {
-        if (maximumCount != 1) {
-            SetLastError(ERROR_NOT_SUPPORTED);
-            return nullptr;
-        }
+        if (maximumCount != 1) return OpenNamedSemaphore(name, initialCount, maximumCount);
         return OpenLockFileSemaphore(name, initialCount == 1);
     }
     int fd = eventfd((unsigned)initialCount, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);

@@ -1,9 +1,11 @@
 #pragma once
 // Semaphores. An unnamed semaphore lives in this process: an eventfd in
 // semaphore mode whose counter is the count, with the maximum kept beside
-// it. A named semaphore of maximum 1 is shared by every process of every
-// user and is a lock file (LockFileSemaphore.h). Named semaphores of a
-// larger maximum are not available.
+// it. A named semaphore is shared by every process of every user: one of
+// maximum 1 is a lock file (LockFileSemaphore.h), which a crashed holder
+// never leaves taken; one of a larger maximum keeps its count in a FIFO
+// (NamedSemaphoreHandle.h). The two kinds are apart: a name opened with
+// maximum 1 and with a larger one names two semaphores.
 
 #include <mutex>
 
@@ -31,8 +33,8 @@ private:
 
 // A semaphore with the initial count, 0 to maximumCount. name null or ""
 // makes an unnamed one; any other name opens or creates the named one
-// (maximumCount must be 1, else ERROR_NOT_SUPPORTED). Null, with the last
-// error, when it cannot be made.
+// (which keeps its own counts when it was open already). Null, with the
+// last error, when it cannot be made.
 HANDLE CreateSemaphoreHandle(LONG initialCount, LONG maximumCount, const wchar_t* name);
 
 // Adds count (above 0) to the semaphore; FALSE with ERROR_TOO_MANY_POSTS,

@@ -163,16 +163,62 @@ TEST_F(BasicDateTimeTest, AddAndSubtractCarryAcrossMonthsAndYears) {
     EXPECT_TRUE(AssertionLines().empty());
 }
 
-TEST_F(BasicDateTimeTest, ArithmeticOnDatesThatDoNotExistGivesEmptyResults) {
-    CBasicDateTime february30(2011, 2, 30, 0, 0, 0), real(2011, 3, 1, 0, 0, 0);
-    CBasicDateTimeSpan oneDay(1, 0, 0, 0);
+TEST_F(BasicDateTimeTest, DaysPastTheirMonthsLengthMoveDayByDay) {
+    // 30 February is accepted: forward its next day is 1 March, back it
+    // steps through the days of February.
+    struct Case {
+        Fields start;
+        int days, hours, minutes, seconds;
+        Fields expected;
+    };
+    const Case cases[] = {
+        {{2011, 2, 30, 0, 0, 0}, 1, 0, 0, 0, {2011, 3, 1, 0, 0, 0}},
+        {{2011, 2, 30, 22, 0, 0}, 0, 3, 0, 0, {2011, 3, 1, 1, 0, 0}},
+        {{2011, 2, 30, 12, 0, 0}, 0, 1, 0, 0, {2011, 2, 30, 13, 0, 0}},
+        {{2011, 2, 30, 0, 0, 0}, 31, 0, 0, 0, {2011, 3, 31, 0, 0, 0}},
+        {{2011, 4, 31, 0, 0, 0}, 1, 0, 0, 0, {2011, 5, 1, 0, 0, 0}},
+        {{2011, 12, 31, 0, 0, 0}, 1, 0, 0, 0, {2012, 1, 1, 0, 0, 0}},
+        {{2011, 2, 30, 0, 0, 0}, -1, 0, 0, 0, {2011, 2, 29, 0, 0, 0}},
+        {{2011, 2, 30, 0, 0, 0}, -29, 0, 0, 0, {2011, 2, 1, 0, 0, 0}},
+        {{2011, 2, 30, 0, 0, 0}, -30, 0, 0, 0, {2011, 1, 31, 0, 0, 0}},
+        {{2011, 2, 30, 1, 0, 0}, 0, -2, 0, 0, {2011, 2, 29, 23, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CBasicDateTimeSpan span(c.days, c.hours, c.minutes, c.seconds);
+        EXPECT_EQ(FieldsOf(At(c.start).AddSpan(span)), c.expected) << c.start << " + " << c.days;
+        EXPECT_EQ(FieldsOf(At(c.start).SubtractSpan(CBasicDateTimeSpan() - span)), c.expected)
+            << c.start << " - " << -c.days;
+    }
 
-    EXPECT_EQ(february30.AddSpan(oneDay), CBasicDateTime());
-    EXPECT_EQ(february30.SubtractSpan(oneDay), CBasicDateTime());
+    // The difference counts the same steps: forward from the earlier date,
+    // or back from the later one.
+    struct Distance {
+        Fields later, earlier;
+        int64_t seconds;
+    };
+    const Distance distances[] = {
+        {{2011, 3, 1, 0, 0, 0}, {2011, 2, 30, 0, 0, 0}, 86400},
+        {{2011, 3, 2, 0, 0, 0}, {2011, 2, 29, 12, 0, 0}, 86400 + 43200},
+        {{2011, 2, 30, 0, 0, 0}, {2011, 2, 27, 0, 0, 0}, 3 * 86400},
+        {{2011, 2, 30, 0, 0, 0}, {2011, 2, 29, 0, 0, 0}, 86400},
+        {{2011, 4, 31, 0, 0, 0}, {2011, 3, 15, 0, 0, 0}, 47 * 86400},
+        {{2011, 4, 31, 0, 0, 0}, {2011, 2, 30, 0, 0, 0}, 62 * 86400},
+        {{2011, 2, 30, 6, 0, 0}, {2011, 2, 30, 5, 0, 0}, 3600},
+    };
+    for (const Distance& d : distances) {
+        EXPECT_EQ(At(d.later).Difference(At(d.earlier)).GetTotalSeconds(), d.seconds) << d.later << " - " << d.earlier;
+        EXPECT_EQ(At(d.earlier).Difference(At(d.later)).GetTotalSeconds(), -d.seconds) << d.earlier << " - " << d.later;
+    }
+    EXPECT_TRUE(AssertionLines().empty());
+
+    // The empty value does not move.
+    CBasicDateTime real(2011, 3, 1, 0, 0, 0);
+    CBasicDateTimeSpan oneDay(1, 0, 0, 0);
     EXPECT_EQ(CBasicDateTime().AddSpan(oneDay), CBasicDateTime());
-    EXPECT_EQ(real.Difference(february30), CBasicDateTimeSpan());
+    EXPECT_EQ(CBasicDateTime().SubtractSpan(oneDay), CBasicDateTime());
     EXPECT_EQ(CBasicDateTime().Difference(real), CBasicDateTimeSpan());
-    EXPECT_EQ(AssertionLines(), (std::vector<int>{1060, 1140, 1060, 1220, 1220}));
+    EXPECT_EQ(real.Difference(CBasicDateTime()), CBasicDateTimeSpan());
+    EXPECT_EQ(AssertionLines(), (std::vector<int>{1060, 1140, 1220, 1220}));
 
     // Results beyond the years 100 to 9999 are empty too.
     m_log.Clear();

@@ -16,8 +16,43 @@ namespace {
 using kvxtest::TempFolder;
 using kvxtest::Widen;
 
+std::string CurrentFolder() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof(buffer)) ? buffer : "";
+}
+
+// Goes into a folder and back to the one it left when it ends, so that no
+// later test runs in a folder that is gone.
+class FolderChange {
+public:
+    explicit FolderChange(const std::string& folder) : m_previous(CurrentFolder()) {
+        m_changed = chdir(folder.c_str()) == 0;
+    }
+    ~FolderChange() {
+        if (m_changed && chdir(m_previous.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << m_previous;
+    }
+    FolderChange(const FolderChange&) = delete;
+    FolderChange& operator=(const FolderChange&) = delete;
+    bool Changed() const { return m_changed; }
+
+private:
+    std::string m_previous;
+    bool m_changed = false;
+};
+
 class BasicFileFindTest : public ReportCapture {
 protected:
+    void SetUp() override {
+        ReportCapture::SetUp();
+        m_startFolder = CurrentFolder();
+    }
+    void TearDown() override {
+        // The temporary folder goes with the test: no test may leave the
+        // process in it.
+        EXPECT_EQ(CurrentFolder(), m_startFolder);
+        ReportCapture::TearDown();
+    }
+
     // The names a search for the pattern serves, in order.
     std::vector<std::wstring> Names(const std::wstring& pattern) {
         std::vector<std::wstring> names;
@@ -26,6 +61,7 @@ protected:
         return names;
     }
 
+    std::string m_startFolder;
     TempFolder m_folder;
     CBasicFileFind m_find;
 };
@@ -120,7 +156,8 @@ TEST_F(BasicFileFindTest, SingleEntriesLinksAndRelativePatterns) {
     EXPECT_EQ(m_find.FindNext(), 0);
     EXPECT_EQ(m_find.GetLastError(), (DWORD)ERROR_NO_MORE_FILES);
 
-    ASSERT_EQ(chdir(m_folder.Path().c_str()), 0);
+    FolderChange inside(m_folder.Path());
+    ASSERT_TRUE(inside.Changed());
     mkdir("sub", 0755);
     EXPECT_EQ(m_find.FindFirst(L"sub/../target.txt", 0), 1);
     EXPECT_STREQ(m_find.GetRoot(), m_folder.WPath().c_str());

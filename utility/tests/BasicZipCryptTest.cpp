@@ -85,26 +85,39 @@ TEST_F(BasicZipCryptTest, HeadersDifferEvenWithinOneSecond) {
     EXPECT_NE(std::vector<BYTE>(a.begin() + 12, a.end()), std::vector<BYTE>(b.begin() + 12, b.end()));
 }
 
-TEST_F(BasicZipCryptTest, TheHeaderCheckComparesWithTheSeedsTopByte) {
-    // The header of the bytes 1 to 10 and the seed 0x7F000000 under "secret".
-    const BYTE sealed[12] = {0xC9, 0xA9, 0xE1, 0x3D, 0xE5, 0x2E, 0x97, 0xE7, 0x3F, 0x10, 0xD4, 0x2C};
+TEST_F(BasicZipCryptTest, TheHeaderCheckRefusesOnlyACheckByteOfZero) {
+    // The header of the bytes 1 to 10 and the seed 0x7F000000 under "secret":
+    // its check byte reads 0x7F whatever seed the reader has, none included.
+    const std::vector<BYTE> sealed = {0xC9, 0xA9, 0xE1, 0x3D, 0xE5, 0x2E, 0x97, 0xE7, 0x3F, 0x10, 0xD4, 0x2C};
+    // A header whose check byte is 0.
+    const std::vector<BYTE> zeroCheck = [] {
+        std::vector<BYTE> bytes = EncryptWithHeader("secret", 0x00FFFFFF, {0});
+        return std::vector<BYTE>(bytes.begin(), bytes.begin() + 12);
+    }();
     struct Case {
-        const char* password;
+        const char* name;
+        const std::vector<BYTE>& header;
         DWORD seed;
         int result;
     };
-    const Case cases[] = {{"secret", 0x7F000000, 0}, {"secret", 0x7FFFFFFF, 0}, {"secret", 0x80000000, -1},
-                          {"Secret", 0x7F000000, -1}, {"wrong!", 0x7F000000, -1}};
+    const Case cases[] = {{"the seed it was made with", sealed, 0x7F000000, 0},
+                          {"another seed", sealed, 0x80000000, 0},
+                          {"no seed", sealed, 0, 0},
+                          {"a check byte of 0", zeroCheck, 0x00FFFFFF, -1},
+                          {"a check byte of 0, no seed", zeroCheck, 0, -1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.password + std::to_string(c.seed));
+        SCOPED_TRACE(c.name);
         m_log.Clear();
         CCryptInfo info;
-        SetPassword(info, c.password);
+        SetPassword(info, "secret");
         info.SetSeed(c.seed);
-        info.SetHeader(sealed, 12);
+        info.SetHeader(c.header.data(), 12);
         CBasicZipCrypt crypt(&m_log);
         EXPECT_EQ(crypt.BeginDecrypt(&info), c.result);
-        if (c.result == 0) continue;
+        if (c.result == 0) {
+            EXPECT_TRUE(m_log.Entries().empty());
+            continue;
+        }
         ASSERT_EQ(m_log.Entries().size(), 1u);
         EXPECT_EQ(m_log.Entries()[0].call, LogCall::LogEvent);
         EXPECT_EQ(m_log.Entries()[0].category, L"DECRYPTION");

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cwchar>
+
 #include "ReportCapture.h"
 #include "testing/RecordingLog.h"
 #include "utility/ErrorReport.h"
@@ -33,14 +40,91 @@ TEST(ErrorReportNoSink, AssertionWithoutSinkReturnsQuietly) {
     SUCCEED();
 }
 
-TEST(ErrorReport, ValidityChecksAreNullChecks) {
-    int value = 0;
-    EXPECT_EQ(IsValidAddress(&value, sizeof(value), 1), 1);
-    EXPECT_EQ(IsValidAddress(nullptr, 4, 0), 0);
-    EXPECT_EQ(IsValidString(L"x", -1), 1);
+// Three pages: one to read and write, one only to read, one not to touch.
+class ProbedPages {
+public:
+    ProbedPages() {
+        m_page = (size_t)sysconf(_SC_PAGESIZE);
+        void* block = mmap(nullptr, 3 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_base = block == MAP_FAILED ? nullptr : static_cast<char*>(block);
+    }
+    ~ProbedPages() {
+        if (m_base) munmap(m_base, 3 * m_page);
+    }
+    bool Protect() {
+        return m_base && mprotect(ReadOnly(), m_page, PROT_READ) == 0 && mprotect(None(), m_page, PROT_NONE) == 0;
+    }
+    char* Writable() { return m_base; }
+    char* ReadOnly() { return m_base + m_page; }
+    char* None() { return m_base + 2 * m_page; }
+    size_t Page() const { return m_page; }
+
+private:
+    size_t m_page = 0;
+    char* m_base = nullptr;
+};
+
+TEST(ErrorReport, ValidityChecksAskTheSystem) {
+    ProbedPages pages;
+    const size_t page = pages.Page();
+    // Texts that end at the end of the read-only page: terminated, and not.
+    wchar_t* wide = reinterpret_cast<wchar_t*>(pages.ReadOnly() + page) - 3;
+    char* narrow = pages.ReadOnly() + page - 3;
+    wcscpy(reinterpret_cast<wchar_t*>(pages.ReadOnly()), L"text");
+    std::copy_n(L"ab", 3, wide - 3);
+    std::copy_n(L"xyz", 3, wide);
+    std::copy_n("ab", 3, narrow - 3);
+    std::copy_n("xyz", 3, narrow);
+    ASSERT_TRUE(pages.Protect());
+
+    struct Case {
+        const char* name;
+        const void* p;
+        size_t size;
+        int writable;
+        int valid;
+    };
+    const Case cases[] = {
+        {"a writable page", pages.Writable(), page, 1, 1},
+        {"a read-only page, read", pages.ReadOnly(), 16, 0, 1},
+        {"a read-only page, written", pages.ReadOnly(), 16, 1, 0},
+        {"across writable and read-only, written", pages.Writable() + page - 8, 16, 1, 0},
+        {"across writable and read-only, read", pages.Writable() + page - 8, 16, 0, 1},
+        {"a page without access", pages.None(), 1, 0, 0},
+        {"into a page without access", pages.ReadOnly() + page - 8, 16, 0, 0},
+        {"null", nullptr, 4, 0, 0},
+        {"no bytes", pages.None(), 0, 1, 1},
+        {"past the end of the address space", reinterpret_cast<void*>(UINTPTR_MAX - 3), 8, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsValidAddress(c.p, (unsigned)c.size, c.writable), c.valid) << c.name;
+
+    EXPECT_EQ(IsValidString(reinterpret_cast<wchar_t*>(pages.ReadOnly())), 1);
+    EXPECT_EQ(IsValidString(wide - 3), 1);
+    EXPECT_EQ(IsValidString(wide), 0); // runs into the page without access
+    EXPECT_EQ(IsValidString(wide, 3), 1);
+    EXPECT_EQ(IsValidString(wide, 4), 0);
     EXPECT_EQ(IsValidString(nullptr, 5), 0);
-    EXPECT_EQ(IsValidStringA("x"), 1);
+    EXPECT_EQ(IsValidStringA(narrow - 3), 1);
+    EXPECT_EQ(IsValidStringA(narrow), 0);
+    EXPECT_EQ(IsValidStringA(narrow, 3), 1);
+    EXPECT_EQ(IsValidStringA(pages.None(), 0), 1);
     EXPECT_EQ(IsValidStringA(nullptr), 0);
+
+    // Ordinary texts and blocks are read no further than they go.
+    const std::wstring wideText = L"on the heap";
+    const std::string narrowText = "on the heap";
+    const int local = 5;
+    EXPECT_EQ(IsValidString(wideText.c_str()), 1);
+    EXPECT_EQ(IsValidStringA(narrowText.c_str(), 3), 1);
+    EXPECT_EQ(IsValidAddress(narrowText.data(), (unsigned)narrowText.size(), 1), 1);
+    EXPECT_EQ(IsValidAddress(&local, sizeof(local), 0), 1);
+
+    // A block that is gone.
+    void* gone = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(gone, MAP_FAILED);
+    ASSERT_EQ(munmap(gone, page), 0);
+    EXPECT_EQ(IsValidAddress(gone, 1, 0), 0);
+    EXPECT_EQ(IsValidStringA(static_cast<char*>(gone)), 0);
 }
 
 TEST(ErrorReport, SystemErrorReportsNameAndDetail) {

@@ -184,7 +184,8 @@ TEST_F(FolderSearchTest, ExpandSpecialFolderEntries) {
     EXPECT_EQ(ExpandSpecialFolderEntries({L"Documents (0x5)", L"plain", L"Data (0x1a)", L"Broken (0xzz)", L"(0x"},
                                          out),
               1);
-    EXPECT_EQ(out, (std::set<std::wstring>{L"plain", L"(0x", GetSpecialFolderPath(CSIDL_APPDATA).GetString()}));
+    EXPECT_EQ(out, (std::set<std::wstring>{L"plain", L"(0x", Widen(m_folder.Sub("home/Documents")),
+                                           GetSpecialFolderPath(CSIDL_APPDATA).GetString()}));
     EXPECT_EQ(AssertionLines().size(), 1u);
     EXPECT_EQ(ExpandSpecialFolderEntries({}, out), 0);
     EXPECT_EQ(AssertionLines().size(), 2u);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -98,7 +99,80 @@ TEST_F(FoldersTest, SpecialFoldersOnXdgLocations) {
     EXPECT_STREQ(GetSpecialFolderPath(CSIDL_SYSTEM).GetString(), L"/usr/lib");
     CBasicString programFiles = GetSpecialFolderPath(CSIDL_PROGRAM_FILES);
     EXPECT_EQ(programFiles.GetAt(0), L'/');
-    EXPECT_TRUE(GetSpecialFolderPath(0x05).IsEmpty());
+}
+
+TEST_F(FoldersTest, SpecialFoldersOfTheUserAreTheXdgUserDirectories) {
+    m_folder.RedirectHome();
+    const std::string home = m_folder.Sub("home");
+    const char* dataDirs = getenv("XDG_DATA_DIRS");
+    const std::optional<std::string> savedDataDirs = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
+    setenv("XDG_DATA_DIRS", "/opt/share/:/usr/share", 1);
+    struct Case {
+        int csidl;
+        std::string folder;
+    };
+    // Without user-dirs.dirs: the XDG defaults.
+    const Case defaults[] = {
+        {CSIDL_DESKTOP, home + "/Desktop"},
+        {CSIDL_DESKTOPDIRECTORY, home + "/Desktop"},
+        {CSIDL_PERSONAL, home + "/Documents"},
+        {0x000C, home + "/Documents"},
+        {CSIDL_MYMUSIC, home + "/Music"},
+        {CSIDL_MYVIDEO, home + "/Videos"},
+        {CSIDL_MYPICTURES, home + "/Pictures"},
+        {CSIDL_TEMPLATES, home + "/Templates"},
+        {CSIDL_COMMON_DOCUMENTS, home + "/Public"},
+        {CSIDL_PROFILE, home},
+        {CSIDL_LOCAL_APPDATA, m_folder.Sub("data")},
+        {CSIDL_INTERNET_CACHE, m_folder.Sub("cache")},
+        {CSIDL_PROGRAMS, m_folder.Sub("data/applications")},
+        {CSIDL_STARTMENU, m_folder.Sub("data/applications")},
+        {CSIDL_STARTUP, m_folder.Sub("config/autostart")},
+        {CSIDL_COMMON_PROGRAMS, "/usr/share/applications"},
+        {CSIDL_COMMON_STARTMENU, "/usr/share/applications"},
+        {CSIDL_COMMON_STARTUP, "/etc/xdg/autostart"},
+        {CSIDL_COMMON_APPDATA, "/opt/share"},
+        {CSIDL_FONTS, "/usr/share/fonts"},
+        // No equivalent here.
+        {CSIDL_FAVORITES, ""},
+        {CSIDL_RECENT, ""},
+        {CSIDL_COOKIES, ""},
+        {CSIDL_HISTORY, ""},
+        {0x0001, ""},
+        {0x00FF, ""},
+        {-1, ""},
+    };
+    for (const Case& c : defaults)
+        EXPECT_EQ(Narrow(GetSpecialFolderPath(c.csidl).GetString()), c.folder) << std::hex << c.csidl;
+
+    // The user's own places: "$HOME/..." or absolute, in shell quoting; the
+    // last line of a key decides; a relative value is no value.
+    m_folder.WriteFile("config/user-dirs.dirs",
+                       "# written by xdg-user-dirs-update\n"
+                       "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n"
+                       "XDG_MUSIC_DIR=\"/srv/music/\"\n"
+                       "XDG_PICTURES_DIR=\"relative\"\n"
+                       "  XDG_DESKTOP_DIR=\"$HOME/Schreib tisch\"\n"
+                       "XDG_VIDEOS_DIR=\"$HOME/a\\\"b\"\n"
+                       "XDG_TEMPLATES_DIR=\"$HOME/\"\n"
+                       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                       "#XDG_PUBLICSHARE_DIR=\"/srv/public\"\n");
+    const Case own[] = {
+        {CSIDL_PERSONAL, home + "/Dokumente"},
+        {CSIDL_MYMUSIC, "/srv/music"},
+        {CSIDL_MYPICTURES, home + "/Pictures"},
+        {CSIDL_DESKTOP, home + "/Schreib tisch"},
+        {CSIDL_MYVIDEO, home + "/a\"b"},
+        {CSIDL_TEMPLATES, home},
+        {CSIDL_COMMON_DOCUMENTS, home + "/Public"},
+    };
+    for (const Case& c : own)
+        EXPECT_EQ(Narrow(GetSpecialFolderPath(c.csidl).GetString()), c.folder) << std::hex << c.csidl;
+    EXPECT_EQ(GetXdgUserFolder("DOWNLOAD"), home + "/Downloads");
+    EXPECT_EQ(GetXdgUserFolder("OTHER"), "");
+    unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(Narrow(GetSpecialFolderPath(CSIDL_COMMON_APPDATA).GetString()), "/usr/local/share");
+    if (savedDataDirs) setenv("XDG_DATA_DIRS", savedDataDirs->c_str(), 1);
 }
 
 TEST_F(FoldersTest, PerUserDataFolder) {

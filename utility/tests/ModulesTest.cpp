@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <elf.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "testing/TempFolder.h"
@@ -68,6 +73,55 @@ TEST(ModuleVersion, FilesWithoutMarker) {
         EXPECT_EQ(number.major + number.minor + number.build + number.revision, 0);
         EXPECT_STREQ(GetFileVersion(Widen(file).c_str(), parts).GetString(), L"0.0.0.0");
         EXPECT_EQ(parts[0] + parts[1] + parts[2] + parts[3], 0);
+    }
+}
+
+// An ELF header whose section table has count entries at offset 64, and
+// then the entries given.
+std::string ElfWithSections(uint16_t count, uint16_t namesIndex, const std::string& entries) {
+    Elf64_Ehdr header{};
+    memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_shoff = sizeof(header);
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = count;
+    header.e_shstrndx = namesIndex;
+    return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) + entries;
+}
+
+TEST(ModuleVersion, TablesThatTheFileCannotHoldCostNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator needs address space of its own";
+#endif
+    // A few hundred bytes that declare 65,535 sections (4 MB of table), or
+    // a table of names of 16 MB: the reader must see that the file does not
+    // hold them before it makes room for them. A child process that may
+    // map only one more megabyte reads them.
+    TempFolder folder;
+    Elf64_Shdr names{};
+    names.sh_size = (16u << 20) - 1;
+    names.sh_offset = 200;
+    const std::string files[] = {
+        folder.WriteFile("many-sections", ElfWithSections(0xFFFF, 1, std::string(128, '\0'))),
+        folder.WriteFile("huge-names",
+                         ElfWithSections(1, 0, std::string(reinterpret_cast<const char*>(&names), sizeof(names)))),
+    };
+    for (const std::string& file : files) {
+        pid_t child = fork();
+        if (child == 0) {
+            long pages = 0;
+            FILE* statm = fopen("/proc/self/statm", "r");
+            if (!statm || fscanf(statm, "%ld", &pages) != 1) _exit(2);
+            fclose(statm);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (1u << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            _exit(GetModuleVersionText(Widen(file).c_str(), nullptr).Compare(L"0.0.0.0") == 0 ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file << " status " << status;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "utility/Posix/EventHandle.h"
 #include "utility/Posix/Handle.h"
 #include "utility/Posix/LockFileSemaphore.h"
+#include "utility/Posix/NamedSyncObject.h"
 #include "utility/Posix/ProcessHandle.h"
 #include "utility/Posix/SemaphoreHandle.h"
 #include "utility/Posix/Shell.h"
@@ -163,6 +164,205 @@ TEST_F(NamedSemaphoreTest, LockFileIsOpenToEveryUserAndNeverALink) {
     EXPECT_EQ(refused.Lock(0), WAIT_FAILED);
 }
 
+// Named events and named semaphores of a maximum above 1: a name of its own
+// for each test; every handle is closed by the end of the test, so the
+// object's files must be gone.
+class NamedObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_name = L"KvxTest-" + std::to_wstring(getpid()) + L"-" +
+                 kvxtest::Widen(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_fifo = NamedObjectPath(m_name.c_str(), ".fifo");
+        m_guard = NamedObjectPath(m_name.c_str(), ".sync");
+    }
+    void TearDown() override {
+        struct stat st;
+        EXPECT_NE(lstat(m_fifo.c_str(), &st), 0) << m_fifo;
+        EXPECT_NE(lstat(m_guard.c_str(), &st), 0) << m_guard;
+        unlink(m_fifo.c_str());
+        unlink(m_guard.c_str());
+    }
+
+    // Runs work in a child process, which ends with its result.
+    template <typename Work>
+    static pid_t Child(Work work) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(work());
+        return pid;
+    }
+
+    std::wstring m_name;
+    std::string m_fifo;
+    std::string m_guard;
+};
+
+// A one-way channel between the two processes of a test.
+struct Channel {
+    Channel() {
+        if (pipe(ends) != 0) ends[0] = ends[1] = -1;
+    }
+    ~Channel() {
+        close(ends[0]);
+        close(ends[1]);
+    }
+    bool Send(char c) const { return write(ends[1], &c, 1) == 1; }
+    char Receive() const { return ReadByte(ends[0]); }
+    int ends[2];
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+TEST_F(NamedObjectTest, SemaphoreCountsAreSharedWithAnotherProcess) {
+    CBasicSemaphore semaphore(0, 3, m_name.c_str());
+    ASSERT_NE(semaphore.GetHandle(), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    Channel released;
+    pid_t child = Child([&]() -> int {
+        // The counts the other process made it with hold, not these.
+        CBasicSemaphore other(2, 10, m_name.c_str());
+        if (!other.GetHandle() || GetLastError() != ERROR_ALREADY_EXISTS) return 2;
+        if (other.Lock(0) != WAIT_TIMEOUT) return 3;
+        LONG previous = -1;
+        if (!ReleaseSemaphore(other.GetHandle(), 2, &previous) || previous != 0) return 4;
+        // Past the maximum of 3.
+        if (ReleaseSemaphore(other.GetHandle(), 2, &previous) || GetLastError() != ERROR_TOO_MANY_POSTS) return 5;
+        return released.Send('R') ? 0 : 6;
+    });
+    ASSERT_EQ(released.Receive(), 'R');
+    EXPECT_EQ(WaitForChild(child), 0);
+    EXPECT_EQ(semaphore.Lock(0), WAIT_OBJECT_0);
+    EXPECT_EQ(semaphore.Lock(0), WAIT_OBJECT_0);
+    EXPECT_EQ(semaphore.Lock(0), WAIT_TIMEOUT);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(semaphore.GetHandle(), 3, &previous));
+    EXPECT_EQ(previous, 0);
+}
+
+TEST_F(NamedObjectTest, WaitersInOneProcessWakeWhenAnotherSignals) {
+    const std::wstring eventName = m_name + L"-event";
+    CBasicSemaphore semaphore(0, 2, m_name.c_str());
+    CBasicEvent done(0, 0, eventName.c_str());
+    ASSERT_TRUE(semaphore.GetHandle() && done.GetHandle());
+    Channel waiting;
+    pid_t child = Child([&]() -> int {
+        CBasicSemaphore mine(0, 2, m_name.c_str());
+        CBasicEvent finished(0, 0, eventName.c_str());
+        if (!mine.GetHandle() || !finished.GetHandle() || !waiting.Send('W')) return 2;
+        // Asleep in poll until the other process releases.
+        if (mine.Lock(60000) != WAIT_OBJECT_0) return 3;
+        return finished.Unlock() == 1 ? 0 : 4;
+    });
+    ASSERT_EQ(waiting.Receive(), 'W');
+    EXPECT_EQ(semaphore.Unlock(), 0);
+    // The named event wakes a wait for any of several objects.
+    CBasicSemaphore local(0, 1, nullptr);
+    CAbstractSync* others[] = {&done};
+    EXPECT_EQ(local.LockAny(others, 1, 60000), LockResult(1, 2));
+    EXPECT_EQ(WaitForChild(child), 0);
+    // The automatic event let this one waiter through; the child took the count.
+    EXPECT_EQ(WaitForSingleObject(done.GetHandle(), 0), WAIT_TIMEOUT);
+    EXPECT_EQ(semaphore.Lock(0), WAIT_TIMEOUT);
+}
+
+TEST_F(NamedObjectTest, EventsKeepTheirResetModeAcrossProcesses) {
+    const std::wstring automaticName = m_name + L"-automatic";
+    CBasicEvent manual(0, 1, m_name.c_str());
+    CBasicEvent automatic(0, 0, automaticName.c_str());
+    ASSERT_TRUE(manual.GetHandle() && automatic.GetHandle());
+    pid_t child = Child([&]() -> int {
+        // The modes and states the other process made them with hold.
+        CBasicEvent go(1, 0, m_name.c_str());
+        CBasicEvent reply(1, 1, automaticName.c_str());
+        if (!go.GetHandle() || !reply.GetHandle()) return 2;
+        if (WaitForSingleObject(reply.GetHandle(), 0) != WAIT_TIMEOUT) return 3;
+        if (WaitForSingleObject(go.GetHandle(), 60000) != WAIT_OBJECT_0) return 4;
+        // Set twice, it still lets one waiter through.
+        return reply.Unlock() == 1 && reply.Unlock() == 1 ? 0 : 5;
+    });
+    EXPECT_EQ(manual.Unlock(), 1);
+    // Both sets are done when the child has ended.
+    EXPECT_EQ(WaitForChild(child), 0);
+    EXPECT_EQ(WaitForSingleObject(automatic.GetHandle(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(automatic.GetHandle(), 0), WAIT_TIMEOUT);
+    // The manual event stays set for every waiter until it is cleared.
+    EXPECT_EQ(WaitForSingleObject(manual.GetHandle(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual.GetHandle(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(manual.Lock(INFINITE), 1u);
+    EXPECT_EQ(WaitForSingleObject(manual.GetHandle(), 0), WAIT_TIMEOUT);
+}
+
+TEST_F(NamedObjectTest, TheObjectLivesWhileAHandleIsOpen) {
+    {
+        CBasicSemaphore first(2, 4, m_name.c_str());
+        ASSERT_NE(first.GetHandle(), nullptr);
+        // Open to every user, and a FIFO indeed.
+        EXPECT_TRUE(S_ISFIFO(ModeOf(m_fifo)));
+        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0666u);
+        EXPECT_EQ(ModeOf(m_guard) & 0777, 0666u);
+        {
+            CBasicSemaphore second(0, 9, m_name.c_str());
+            EXPECT_EQ(second.Lock(0), WAIT_OBJECT_0);
+            EXPECT_EQ(first.Lock(0), WAIT_OBJECT_0);
+            EXPECT_EQ(second.Lock(0), WAIT_TIMEOUT);
+            EXPECT_TRUE(ReleaseSemaphore(second.GetHandle(), 4, nullptr));
+            EXPECT_FALSE(ReleaseSemaphore(first.GetHandle(), 1, nullptr));
+            EXPECT_EQ(GetLastError(), (DWORD)ERROR_TOO_MANY_POSTS);
+        }
+        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0666u);
+    }
+    // The last handle took the object with it.
+    EXPECT_EQ(ModeOf(m_fifo), 0u);
+    EXPECT_EQ(ModeOf(m_guard), 0u);
+
+    // A process that holds the only handle is killed: the next one to open
+    // the name makes it anew.
+    Channel opened;
+    pid_t holder = Child([&]() -> int {
+        CBasicSemaphore semaphore(5, 5, m_name.c_str());
+        if (!semaphore.GetHandle() || !opened.Send('O')) return 2;
+        for (;;) pause();
+    });
+    ASSERT_EQ(opened.Receive(), 'O');
+    kill(holder, SIGKILL);
+    EXPECT_EQ(WaitForChild(holder), 128 + SIGKILL);
+    CBasicSemaphore fresh(1, 5, m_name.c_str());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_EQ(fresh.Lock(0), WAIT_OBJECT_0);
+    EXPECT_EQ(fresh.Lock(0), WAIT_TIMEOUT);
+
+    // An event is its user's only.
+    const std::wstring eventName = m_name + L"-event";
+    CBasicEvent event(1, 1, eventName.c_str());
+    EXPECT_EQ(ModeOf(NamedObjectPath(eventName.c_str(), ".fifo")) & 0777, 0600u);
+    EXPECT_EQ(ModeOf(NamedObjectPath(eventName.c_str(), ".sync")) & 0777, 0600u);
+}
+
+TEST_F(NamedObjectTest, ANameServesOneKindAndNoLink) {
+    {
+        CBasicSemaphore semaphore(0, 2, m_name.c_str());
+        ASSERT_NE(semaphore.GetHandle(), nullptr);
+        CBasicEvent event(0, 1, m_name.c_str());
+        EXPECT_EQ(event.GetHandle(), nullptr);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    }
+    {
+        CBasicEvent event(0, 1, m_name.c_str());
+        ASSERT_NE(event.GetHandle(), nullptr);
+        EXPECT_EQ(CreateSemaphoreHandle(0, 2, m_name.c_str()), nullptr);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    }
+    kvxtest::TempFolder folder;
+    std::string target = folder.WriteFile("target", "x");
+    ASSERT_EQ(symlink(target.c_str(), m_guard.c_str()), 0);
+    CBasicSemaphore refused(0, 2, m_name.c_str());
+    EXPECT_EQ(refused.GetHandle(), nullptr);
+    EXPECT_EQ(kvxtest::TempFolder::ReadFile(target), "x");
+    unlink(m_guard.c_str());
+}
+
 TEST(Semaphore, CountsUpToItsMaximum) {
     CBasicSemaphore semaphore(0, 2, nullptr);
     EXPECT_EQ(semaphore.Lock(0), WAIT_TIMEOUT);
@@ -222,7 +422,11 @@ TEST(Semaphore, LockAnyResults) {
     EXPECT_EQ(semaphore.LockAny(others, 2, 0), LockResult(-1, 1));
     EXPECT_EQ(semaphore.LockAny(others, 2, 0), LockResult(1, 2));
 
-    CBasicEvent broken(0, 1, L"NamedEvent");
+    // An event whose name a semaphore holds is not made.
+    const std::wstring name = L"KvxTest-" + std::to_wstring(getpid()) + L"-LockAnyResults";
+    CBasicSemaphore holder(0, 2, name.c_str());
+    CBasicEvent broken(0, 1, name.c_str());
+    ASSERT_EQ(broken.GetHandle(), nullptr);
     CAbstractSync* withBroken[] = {&broken};
     EXPECT_EQ(semaphore.LockAny(withBroken, 1, 0), LockResult(-1, -1));
     EXPECT_EQ(semaphore.LockAny(nullptr, 1, 0), LockResult(-1, -1));
@@ -230,8 +434,8 @@ TEST(Semaphore, LockAnyResults) {
 }
 
 TEST(Semaphore, WithoutHandleEverythingFails) {
-    // Named semaphores above a maximum of 1 are not available.
-    CBasicSemaphore semaphore(1, 2, L"KvxTestWide");
+    // An initial count above the maximum makes no semaphore.
+    CBasicSemaphore semaphore(3, 2, nullptr);
     EXPECT_EQ(semaphore.GetHandle(), nullptr);
     EXPECT_EQ(semaphore.Lock(0), WAIT_FAILED);
     EXPECT_EQ(semaphore.Lock(INFINITE), WAIT_FAILED);
@@ -358,11 +562,6 @@ TEST(Event, BasicEventLockClearsUnlockSets) {
     EXPECT_EQ(event.Unlock(), 1);
     EXPECT_EQ(WaitForSingleObject(event.GetHandle(), 0), WAIT_OBJECT_0);
     EXPECT_EQ(event.LockAny(nullptr, 0, 0), LockResult(-1, -1));
-
-    CBasicEvent named(0, 1, L"Name");
-    EXPECT_EQ(named.GetHandle(), nullptr);
-    EXPECT_EQ(named.Lock(0), 0u);
-    EXPECT_EQ(named.Unlock(), 0);
 }
 
 TEST(Handle, InvalidHandlesFail) {

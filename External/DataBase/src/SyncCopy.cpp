@@ -266,7 +266,7 @@ bool Inflate(const std::string& deflated, std::string& text)
         return false;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
     stream.avail_in = static_cast<uInt>(deflated.size());
-    std::string piece(256 * 1024, '\0');
+    std::string piece(16 * 1024, '\0');
     int rc = Z_OK;
     while (rc == Z_OK) {
         stream.next_out = reinterpret_cast<Bytef*>(piece.data());

@@ -119,6 +119,14 @@ TEST(FtpListParserTest, NamesKeepTheirSpellingAndText) {
     CBasicFileFindInfo record;
     ASSERT_EQ(ParseFtpListLine(line, strlen(line), record, kDecember2026), 1);
     EXPECT_STREQ(record.GetFileName(), L"caf\u00e9  two  spaces");
+
+    // A NUL byte anywhere in the name gives no record: no later command
+    // could name the entry.
+    for (const std::string& name : {std::string("a\0b", 3), std::string("\0", 1), std::string("caf\xc3\xa9\0", 6)}) {
+        const std::string withNul = "-rw-r--r-- 1 a b 3 Jan 1 2020 " + name;
+        CBasicFileFindInfo refused;
+        EXPECT_EQ(ParseFtpListLine(withNul.data(), withNul.size(), refused, kDecember2026), 0) << name.size();
+    }
 }
 
 CBasicFileFindInfo Entry(const wchar_t* name, bool folder) {

@@ -148,6 +148,18 @@ std::string Separator() {
     return Utf16(hashes + L"\r\n" + hashes + L"\r\n\r\n");
 }
 std::string HistoryRun(const std::wstring& text) { return Utf16(text) + Separator(); }
+// 140 '#' in lines of the given length, each ended by the given text.
+std::wstring HashLines(size_t length, const std::wstring& end) {
+    std::wstring text;
+    for (size_t n = 0; n < 140; n += length) text += std::wstring(length, L'#') + end;
+    return text;
+}
+// Three runs whose separators are laid out otherwise: one line of 140 '#',
+// four lines of 35 ended by LF alone, and 140 '#' with no line end at all.
+std::string OtherLayouts() {
+    return Utf16(L"r1\r\n" + HashLines(140, L"\r\n") + L"r2\r\n" + HashLines(35, L"\n") + L"r3\r\n" +
+                 HashLines(140, L""));
+}
 // 139 '#' over two lines: no separator.
 std::string AlmostSeparator() { return Utf16(std::wstring(69, L'#') + L"\r\n" + std::wstring(70, L'#') + L"\r\n"); }
 
@@ -170,19 +182,26 @@ TEST_F(BasicLogFileTest, HistoryKeepsTheLastRuns) {
         {"no byte-order mark, a maximum of one", HistoryRun(L"r1\r\n"), 1, 0, Header() + newRun},
         {"trailing partial run", Header() + HistoryRun(L"r1\r\n") + Utf16(L"cut off"), 3, 0,
          Header() + HistoryRun(L"r1\r\n") + newRun},
-        {"separator across a block boundary", Header() + HistoryRun(std::wstring(1000, L'a')) + HistoryRun(L"r2\r\n"), 2, 0,
-         Header() + HistoryRun(L"r2\r\n") + newRun},
-        {"139 '#' inside a run", Header() + HistoryRun(L"r1\r\n") + Utf16(L"b\r\n") + AlmostSeparator() + HistoryRun(L"end\r\n"), 2,
-         0, Header() + Utf16(L"b\r\n") + AlmostSeparator() + HistoryRun(L"end\r\n") + newRun},
+        {"separator across a block boundary", Header() + HistoryRun(std::wstring(1000, L'a')) + HistoryRun(L"r2\r\n"),
+         2, 0, Header() + HistoryRun(L"r2\r\n") + newRun},
+        {"139 '#' inside a run",
+         Header() + HistoryRun(L"r1\r\n") + Utf16(L"b\r\n") + AlmostSeparator() + HistoryRun(L"end\r\n"), 2, 0,
+         Header() + Utf16(L"b\r\n") + AlmostSeparator() + HistoryRun(L"end\r\n") + newRun},
         {"139 '#' at the end", Header() + HistoryRun(L"r1\r\n") + Utf16(L"x") + AlmostSeparator(), 3, 0,
          Header() + HistoryRun(L"r1\r\n") + newRun},
-        {"runs whose last line runs into the separator", Header() + HistoryRun(L"r1 #") + HistoryRun(L"r2 ##"), 3, 0,
-         Header() + HistoryRun(L"r1 #") + HistoryRun(L"r2 ##") + newRun},
+        {"a run whose last line ends in '#' moves the separator by its hashes",
+         Header() + HistoryRun(L"r1 #") + HistoryRun(L"r2 ##"), 3, 0,
+         Header() + HistoryRun(L"r1 #") + Utf16(L"r2 ##") +
+             Utf16(std::wstring(70, L'#') + L"\r\n" + std::wstring(68, L'#')) + newRun},
         {"a run ending in '#' dropped", Header() + HistoryRun(L"r1 #") + HistoryRun(L"r2\r\n"), 2, 0,
-         Header() + HistoryRun(L"r2\r\n") + newRun},
-        {"a line of 160 '#' inside a run",
+         Header() + Utf16(L"#\r\n\r\n") + HistoryRun(L"r2\r\n") + newRun},
+        {"any 140 '#' make a separator, also inside a run",
          Header() + HistoryRun(L"r1\r\n") + HistoryRun(L"a\r\n" + std::wstring(160, L'#') + L"\r\nb\r\n"), 2, 0,
-         Header() + HistoryRun(L"a\r\n" + std::wstring(160, L'#') + L"\r\nb\r\n") + newRun},
+         Header() + HistoryRun(std::wstring(20, L'#') + L"\r\nb\r\n") + newRun},
+        {"separators laid out otherwise, three runs kept", Header() + OtherLayouts(), 3, 0,
+         Header() + Utf16(L"r2\r\n" + HashLines(35, L"\n") + L"r3\r\n" + std::wstring(140, L'#')) + newRun},
+        {"separators laid out otherwise, all kept", Header() + OtherLayouts(), 4, 0,
+         Header() + OtherLayouts() + newRun},
         {"a maximum of zero", Header() + HistoryRun(L"r1\r\n"), 0, -1, Header() + HistoryRun(L"r1\r\n")},
     };
     CBasicLogFile file;

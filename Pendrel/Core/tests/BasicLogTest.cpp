@@ -168,6 +168,27 @@ TEST_F(BasicLogTest, TimeIsOnATwelveHourClock) {
     EXPECT_EQ(LogBytes(), ByteOrderMark() + Utf16(expected));
 }
 
+// Without a clock of its own the log stamps entries with the local time of
+// now, which it works out once a second: two entries in one second both
+// hold the time the system gives (tried again when a second boundary falls
+// in between).
+TEST_F(BasicLogTest, TheDefaultClockIsTheLocalTimeNow) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        CBasicLog log;
+        ASSERT_EQ(log.Init(m_folder.WSub("LogDef.ini").c_str(), m_folder.WSub("other.txt").c_str(), 1, nullptr), 0);
+        const CBasicString before = GetCurrentLocalTime().FormatTime();
+        EXPECT_EQ(log.WriteMessage(L"a", LOG_ICON_INFORMATION), 0);
+        EXPECT_EQ(log.WriteMessage(L"b", LOG_ICON_INFORMATION), 0);
+        const CBasicString after = GetCurrentLocalTime().FormatTime();
+        const std::string bytes = kvxtest::TempFolder::ReadFile(m_folder.Sub("other.txt"));
+        if (before.Compare(after.GetString()) != 0) continue;
+        const std::wstring time = before.GetString();
+        EXPECT_EQ(bytes, ByteOrderMark() + Utf16(time + L"\ta\r\n" + time + L"\tb\r\n"));
+        return;
+    }
+    FAIL() << "the clock's second changed during every attempt";
+}
+
 TEST_F(BasicLogTest, LinesFromSeveralThreadsStayWhole) {
     constexpr int kThreads = 4;
     constexpr int kLines = 1000;

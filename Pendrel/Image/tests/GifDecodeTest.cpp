@@ -456,6 +456,63 @@ TEST(GifDecode, CircularCodeChainEndsTheFrameData) {
     EXPECT_EQ(IndicesOf(next), (Grid{{1, 2, 3, 1}, {2, 3, 1, 2}}));
 }
 
+TEST(GifDecode, AScreenFarLargerThanItsDataIsRefusedBeforeAnythingIsMade) {
+    // A 32609 x 3103 screen (101 megapixels) declared by a few dozen bytes:
+    // one or two frames of one pixel, the second with a colour table of its
+    // own, or one frame as large as the screen that holds one pixel of data.
+    struct Case {
+        const char* name;
+        int frames;
+        int frameWidth, frameHeight;
+    };
+    const Case cases[] = {
+        {"one small frame", 1, 1, 1}, {"two small frames", 2, 1, 1}, {"a frame of the screen's size", 1, 32609, 3103}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifAssembly file;
+        file.Raw({'G', 'I', 'F', '8', '9', 'a', 0x61, 0x7F, 0x1F, 0x0C, 0x81, 0, 0});
+        file.Raw({0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0});
+        for (int k = 0; k < c.frames; ++k) {
+            file.Raw(
+                {',', k, 0, 0, 0, c.frameWidth & 0xFF, c.frameWidth >> 8, c.frameHeight & 0xFF, c.frameHeight >> 8});
+            if (k == 0) {
+                file.Raw({0});
+            } else {
+                file.Raw({0x87});
+                std::vector<BYTE> table(768);
+                for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<BYTE>(i * 7);
+                file.Raw(table);
+            }
+            // codes of 3 bits: clear 4, 0, end 5
+            file.Raw({2, 2, 0x44, 0x01, 0});
+        }
+        file.Raw({';'});
+        const std::vector<BYTE> bytes = file.Bytes();
+        ASSERT_LT(bytes.size(), 1000u);
+        for (long frame = 0; frame < c.frames; ++frame) {
+            GifProbe image;
+            EXPECT_FALSE(DecodeWithCodec(image, bytes, frame)) << "frame " << frame;
+            EXPECT_STREQ(image.GetLastError(), "GIF screen larger than its data can fill");
+            EXPECT_FALSE(image.IsValid());
+            EXPECT_EQ(image.CanvasWork(), 0u);
+        }
+    }
+
+    // A picture of 8.4 megapixels, whose screen and frame together pass what
+    // any file gets without data, of one colour: the least data there is for
+    // a frame that covers its screen. It keeps working.
+    CKVXImage big(3000, 2800, 8, CKVXImage::ImageTypeGif);
+    SetDistinctPalette(big);
+    big.Clear(3);
+    big.SetPixelIndex(2999, 0, 9);
+    const std::vector<BYTE> bytes = EncodeGif(big);
+    CKVXImage decoded;
+    ASSERT_TRUE(DecodeFrame(decoded, bytes, 0)) << bytes.size() << " bytes";
+    EXPECT_EQ(decoded.GetWidth(), 3000u);
+    EXPECT_EQ(decoded.GetPixelIndex(0, 2799), 3);
+    EXPECT_EQ(decoded.GetPixelIndex(2999, 0), 9);
+}
+
 TEST(GifDecode, EscapeMinusOneReadsOnlyTheScreenSize) {
     const std::vector<BYTE> bytes = EncodeGif(*MakeTestImage(7, 5, 8, 1));
     CKVXImage image;

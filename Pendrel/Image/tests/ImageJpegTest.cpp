@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Pendrel/Image/KVXExifInfo.h"
 #include "Pendrel/Image/KVXImageJPG.h"
+#include "Pendrel/Image/KVXImageMemFile.h"
 #include "Pendrel/Image/tests/CodecTestSupport.h"
 #include "Pendrel/Image/tests/ImageTestSupport.h"
 #include "testing/TempFolder.h"
@@ -311,6 +314,53 @@ TEST(ImageJpegDecode, EmptyAndTruncatedStreams) {
     CKVXImage foreign;
     EXPECT_FALSE(DecodeBytes(foreign, kvximagetest::Bytes("not a jpeg at all"), kJpg));
     EXPECT_STRNE(foreign.GetLastError(), "");
+}
+
+// Leaves a freed heap block of size bytes full of 0xAB, which the next
+// allocation of that size takes.
+void DirtyHeap(size_t size) {
+    void* block = std::malloc(size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, size);
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
+
+// The decoder reads rows straight into an image it does not clear first: on
+// a heap block that held other bytes (0xAB), a decoded picture must still be
+// what a fresh block gives, the padding at the end of each row 0; and one
+// that an escape stops before its first row holds only zeros.
+TEST(ImageJpegDecode, RowsOnAReusedHeapBlockAreWhole) {
+    for (const JpegSpec& spec : {FlatJpeg(13, 9, {90}, JCS_GRAYSCALE), FlatJpeg(13, 9, {10, 200, 30}, JCS_RGB)}) {
+        JpegSpec busy = spec;
+        for (size_t i = 0; i < busy.samples.size(); ++i) busy.samples[i] = static_cast<BYTE>(i * 7919 % 251);
+        const Bytes file = WriteJpeg(busy);
+        CKVXImage first;
+        ASSERT_TRUE(DecodeBytes(first, file, kJpg)) << first.GetLastError();
+        const size_t size = static_cast<size_t>(first.GetSize());
+        const size_t pixelBytes = static_cast<size_t>(first.GetEffWidth()) * first.GetHeight();
+
+        DirtyHeap(size);
+        CKVXImageJPG stopped;
+        stopped.SetEscape(1);
+        CKVXImageMemFile stream(const_cast<BYTE*>(file.data()), static_cast<DWORD>(file.size()));
+        EXPECT_FALSE(stopped.Decode(&stream));
+        if (stopped.IsValid()) {
+            ASSERT_EQ(static_cast<size_t>(stopped.GetEffWidth()) * stopped.GetHeight(), pixelBytes);
+            EXPECT_EQ(std::count(stopped.GetBits(0), stopped.GetBits(0) + pixelBytes, 0),
+                      static_cast<long>(pixelBytes));
+        }
+
+        DirtyHeap(size);
+        CKVXImage again;
+        ASSERT_TRUE(DecodeBytes(again, file, kJpg)) << again.GetLastError();
+        const size_t rowBytes = first.GetWidth() * (first.GetBpp() / 8u);
+        ASSERT_GT(first.GetEffWidth(), rowBytes);
+        for (DWORD y = 0; y < first.GetHeight(); ++y) {
+            EXPECT_EQ(std::memcmp(again.GetBits(y), first.GetBits(y), rowBytes), 0) << "row " << y;
+            for (size_t x = rowBytes; x < first.GetEffWidth(); ++x) EXPECT_EQ(again.GetBits(y)[x], 0) << "row " << y;
+        }
+    }
 }
 
 TEST(ImageJpegDecode, ColourSpacesAndOptions) {

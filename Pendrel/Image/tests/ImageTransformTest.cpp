@@ -131,6 +131,25 @@ void FillPattern(CKVXImage& image) {
 
 class ImageFlipMirror : public ::testing::TestWithParam<DWORD> {};
 
+// Leaves a freed block of the image's size full of 0xAB, which the next
+// allocation of that size takes: a result built without clearing shows it
+// in every byte it does not write, the row padding included.
+void DirtyHeapFor(CKVXImage& image) {
+    const size_t size = static_cast<size_t>(image.GetSize());
+    void* block = std::malloc(size);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0xAB, size);
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+}
+
+// Every byte of the pixel rows, the padding at their ends included.
+void ExpectSameRows(CKVXImage& image, CKVXImage& original) {
+    ASSERT_EQ(image.GetEffWidth(), original.GetEffWidth());
+    const size_t size = static_cast<size_t>(image.GetEffWidth()) * image.GetHeight();
+    EXPECT_EQ(std::memcmp(image.GetBits(0), original.GetBits(0), size), 0);
+}
+
 TEST_P(ImageFlipMirror, TwiceRestoresTheOriginalAndOnceMovesEachPixel) {
     const DWORD bpp = GetParam();
     for (DWORD width : {13u, 8u, 1u}) {
@@ -140,20 +159,26 @@ TEST_P(ImageFlipMirror, TwiceRestoresTheOriginalAndOnceMovesEachPixel) {
         CKVXImage original(image);
         image.SetSelection(static_cast<BYTE*>(std::calloc(width * 5, 1)));
 
+        DirtyHeapFor(image);
         ASSERT_TRUE(image.Flip());
         EXPECT_FALSE(image.SelectionIsValid());
         for (long x = 0; x < static_cast<long>(width); ++x) {
             EXPECT_TRUE(SameQuad(image.GetPixelColor(x, 0), original.GetPixelColor(x, 4)));
         }
+        DirtyHeapFor(image);
         ASSERT_TRUE(image.Flip());
         kvximagetest::ExpectSamePixels(image, original);
+        ExpectSameRows(image, original);
 
+        DirtyHeapFor(image);
         ASSERT_TRUE(image.Mirror());
         for (long y = 0; y < 5; ++y)
             EXPECT_TRUE(SameQuad(image.GetPixelColor(0, y),
                                  original.GetPixelColor(static_cast<long>(width) - 1, y)));
+        DirtyHeapFor(image);
         ASSERT_TRUE(image.Mirror());
         kvximagetest::ExpectSamePixels(image, original);
+        ExpectSameRows(image, original);
         EXPECT_EQ(image.GetXDPI(), original.GetXDPI());
     }
 }

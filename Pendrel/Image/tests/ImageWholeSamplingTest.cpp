@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ResampleCase{"LanczosHalf", 80, 60, 24, true, 40, 30, kLanczos, kClamp, 1},
                     ResampleCase{"LanczosDoubleFill", 30, 26, 24, true, 60, 52, kLanczos, kFill, 1},
                     ResampleCase{"LanczosNarrow", 9, 40, 24, false, 20, 13, kLanczos, kClamp, 1},
+                    // Rows without padding or alpha: windows that end at a
+                    // row's last pixel read nothing past it.
+                    ResampleCase{"CubicRowsWithoutPadding", 24, 16, 24, false, 37, 23, kCubic, kClamp, 1},
+                    ResampleCase{"LanczosRowsWithoutPadding", 32, 20, 24, false, 45, 29, kLanczos, kClamp, 1},
                     ResampleCase{"PalettedBilinear", 32, 20, 8, false, 48, 30, kBilinear, kClamp, 0},
                     ResampleCase{"NearestThird", 30, 30, 24, true, 10, 10, CKVXImage::InterpolationNearest, kClamp, 0}),
     [](const testing::TestParamInfo<ResampleCase>& info) { return std::string(info.param.name); });
