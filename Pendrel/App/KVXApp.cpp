@@ -119,8 +119,8 @@ void CKVXApp::LendLog(CAbstractLog* log) {
 }
 
 namespace {
-// A log-out, `kill` or Ctrl+C closes the program's windows as the user does,
-// from the moment the program may show one until Release.
+// A log-out, `kill` or Ctrl+C ends the program as its Close does, without
+// asking, from the moment the program may show a window until Release.
 CKVXEndSignals g_endSignals;
 } // namespace
 

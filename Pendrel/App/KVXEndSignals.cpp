@@ -1,18 +1,27 @@
 #include "Pendrel/App/KVXEndSignals.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+
+#include "Pendrel/Platform/KVXDialog.h"
+#include "Pendrel/Platform/KVXMainWindow.h"
+#include "Pendrel/Platform/KVXProgramEnd.h"
 
 namespace {
 
 const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kRoundMilliseconds = 50;
 
 // One pipe serves the process: a signal handler can reach only globals.
 int g_pipe[2] = {-1, -1};
@@ -23,6 +32,31 @@ void WriteSignal(int number) {
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
     errno = saved;
+}
+
+// A window as the user sees one: not a tooltip, pop-up or tool strip.
+bool IsShownWindow(const QWidget* widget) {
+    if (!widget || !widget->isWindow() || !widget->isVisible()) return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+}
+
+// A window of the main window's own: a Qt child of it, or one shown over it
+// for it (the progress dialog of a page's job).
+bool StandsOver(const QWidget* window, const QWidget* main) {
+    for (const QWidget* parent = window->parentWidget(); parent; parent = parent->parentWidget())
+        if (parent == main) return true;
+    const QWindow* mainHandle = main->windowHandle();
+    const QWindow* handle = window->windowHandle();
+    for (const QWindow* over = handle ? handle->transientParent() : nullptr; over && mainHandle;
+         over = over->transientParent())
+        if (over == mainHandle) return true;
+    return false;
+}
+
+void EndWindow(QWidget* window) {
+    if (auto* dialog = qobject_cast<CKVXDialog*>(window)) dialog->OnProgramEnd();
+    else window->close();
 }
 
 } // namespace
@@ -49,30 +83,58 @@ bool CKVXEndSignals::Install(std::function<void()> end) {
 void CKVXEndSignals::Uninstall() {
     if (!m_notifier) return;
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+    delete m_rounds;
+    m_rounds = nullptr;
     delete m_notifier;
     m_notifier = nullptr;
     close(g_pipe[0]);
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
     m_end = nullptr;
+    KVXSetProgramEnding(false);
 }
 
 void CKVXEndSignals::OnSignal() {
     unsigned char bytes[16];
     while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    if (m_end)
+    if (m_end) {
         m_end();
-    else
-        CloseAllWindows();
+        return;
+    }
+    KVXSetProgramEnding(true);
+    if (!m_rounds) {
+        // A window that waits for its job, or a loop that gets control back
+        // only after this call, ends in a later round.
+        m_rounds = new QTimer();
+        m_rounds->setInterval(kRoundMilliseconds);
+        QObject::connect(m_rounds, &QTimer::timeout, m_rounds, [] { EndWindows(); });
+        m_rounds->start();
+    }
+    EndWindows();
 }
 
-void CKVXEndSignals::CloseAllWindows() {
-    // A modal window first: the window under it may refuse to close while
-    // it is shown.
-    for (int guard = 0; guard < 64; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->close()) break;
+void CKVXEndSignals::EndWindows() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
     }
-    QApplication::closeAllWindows();
+    QWidget* main = KVXGetMainWnd();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != main) {
+        EndWindow(modal);
+        return;
+    }
+    std::vector<QPointer<QWidget>> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != main && IsShownWindow(window)) shown.emplace_back(window);
+    bool othersLeft = false;
+    for (const QPointer<QWidget>& window : shown) {
+        if (!IsShownWindow(window)) continue;
+        EndWindow(window);
+        if (IsShownWindow(window) && !(main && StandsOver(window, main))) othersLeft = true;
+    }
+    if (!main || othersLeft) return;
+    // The main window hides while a window of the program works over it.
+    auto* dialog = qobject_cast<CKVXDialog*>(main);
+    if (dialog ? dialog->IsCreated() : main->isVisible()) EndWindow(main);
 }

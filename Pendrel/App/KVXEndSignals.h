@@ -1,16 +1,19 @@
 #pragma once
 // CKVXEndSignals: SIGTERM, SIGINT and SIGHUP (a log-out, `kill`, Ctrl+C)
-// end the program as a normal close does. The signal handler only writes a
-// byte into a pipe; the user-interface thread reads it through a socket
-// notifier and runs the end action there (by default every window is closed
-// as the user closes it), so the program's normal end follows: windows
-// destroyed, settings saved, log released.
+// end the program as a normal close does, without waiting for anyone's
+// answer. The signal handler only writes a byte into a pipe; the
+// user-interface thread reads it through a socket notifier and runs the end
+// action there. The default end marks the program as ending
+// (KVXProgramEnd.h) and ends its windows in rounds until the main window
+// has gone, so the program's normal end follows: windows destroyed, the
+// user's work and the settings saved, log released.
 
 #include <functional>
 
 #include "Pendrel/PendrelApi.h"
 
 class QSocketNotifier;
+class QTimer;
 
 class PENDREL_API CKVXEndSignals {
 public:
@@ -20,20 +23,28 @@ public:
     CKVXEndSignals& operator=(const CKVXEndSignals&) = delete;
 
     // Catches the three signals from now on; `end` runs on the thread of
-    // the application object for each signal (null: every window closes).
+    // the application object for each signal (null: the default end).
     // Needs the Qt application object; false without it.
     bool Install(std::function<void()> end = nullptr);
-    // The signals' earlier handling comes back.
+    // The signals' earlier handling comes back; the rounds stop and the
+    // program no longer counts as ending.
     void Uninstall();
     bool IsInstalled() const { return m_notifier != nullptr; }
 
-    // What the default end action does: closes every visible top-level
-    // window, modal ones first, as their close button does.
-    static void CloseAllWindows();
+    // One round of the default end, which runs at the signal and then every
+    // 50 ms: the open pop-up, else the modal window on top, is ended (each
+    // blocks what lies under it and lets go only when its own loop gets
+    // control back, so the round stops there); else every other shown
+    // window is ended, and the main window (KVXMainWindow.h, also when it
+    // is hidden) once no window is left but those that stand over it. A
+    // window of the framework ends through CKVXDialog::OnProgramEnd, any
+    // other as its close box ends it.
+    static void EndWindows();
 
 private:
     void OnSignal();
 
     std::function<void()> m_end;
     QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_rounds = nullptr;
 };

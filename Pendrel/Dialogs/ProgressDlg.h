@@ -20,6 +20,9 @@
 // until the next call of the same operation on the same object from the
 // same thread.
 //
+// At the program's end (a log-out, `kill`) the dialog stays until its job's
+// window ends the job.
+//
 // The dialog is never a Qt child of its owner, so an owner that goes does
 // not take the application's progress dialog with it.
 
@@ -82,6 +85,10 @@ public:
     void SetProgress(const ProgressInfo* info) override;
     const wchar_t* GetDocumentsPath() override;
     BOOL IsRunning() override { return m_running.load(); }
+
+    // The program ends: the dialog goes with its job; the job's own window
+    // decides whether the job stops first (a save runs to its end).
+    void OnProgramEnd() override {}
 
 protected:
     BOOL OnInitDialog() override;

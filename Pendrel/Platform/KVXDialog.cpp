@@ -184,6 +184,8 @@ void CKVXDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
+void CKVXDialog::OnProgramEnd() { OnCancel(); }
+
 void CKVXDialog::OnCommand(UINT id) {
     if (id == IDOK) OnOK();
     else if (id == IDCANCEL) OnCancel();

@@ -13,6 +13,7 @@
 // - Button clicks call OnCommand(id); IDOK calls OnOK and IDCANCEL
 //   OnCancel, which end the dialog with that code. The close box calls
 //   OnCancel.
+// - OnProgramEnd: a log-out or `kill` ends the window without asking.
 // - Enter and Escape never close the dialog: they reach the focused control
 //   and stop there. A dialog that gives them a meaning overrides
 //   keyPressEvent.
@@ -48,6 +49,12 @@ public:
     // FALSE when the dialog is not created.
     BOOL DestroyWindow();
     void EndDialog(int result);
+
+    // The program ends and nobody is asked (KVXProgramEnd.h): the window
+    // ends now, or as soon as its running job allows, without a question,
+    // and keeps the user's work. Called again until the window has gone.
+    // The base does what Cancel does.
+    virtual void OnProgramEnd();
 
     UINT GetTemplateId() const { return m_templateId; }
     // The control with the id (the first when several share it); null when

@@ -2,6 +2,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QStringList>
 
 #include <mutex>
@@ -20,8 +23,28 @@ KVXFileDialogHandler& Handler() {
     return handler;
 }
 
+// The toolkit's dialog, whose answer is the file its name box names. While
+// a name is typed, the dialog selects the existing file that the name typed
+// so far names (with the default suffix: "food" names "food.txt" on the way
+// to "food-export.txt"), and takes the selection back at the next key only
+// while the name box has the focus. On a busy machine the selection may
+// outlive the typing; the dialog would then answer with that file, and ask
+// to replace it, instead of the name shown.
+class CNamedFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        // A file the user picks in the list shows its name in the box.
+        if (name && !name->text().isEmpty() && list && list->selectionModel()) list->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+};
+
 bool ShowDialog(QWidget* parent, const KVXFileDialogRequest& request, KVXFileDialogAnswer& answer) {
-    QFileDialog dialog(parent, KVXToQString(request.title), KVXToQString(request.initialPath));
+    CNamedFileDialog dialog(parent, KVXToQString(request.title), KVXToQString(request.initialPath));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.defaultExtension.IsEmpty()) dialog.setDefaultSuffix(KVXToQString(request.defaultExtension));

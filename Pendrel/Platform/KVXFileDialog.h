@@ -1,8 +1,9 @@
 #pragma once
-// The file dialog: asks the user for a file to open or to save. The filter is
-// written as the programs keep it, "Name|*.a;*.b|Other|*.c||": pairs of a
-// display name and its patterns, separated by '|'. The chosen filter's index
-// counts from 1, as the programs expect it.
+// The file dialog: asks the user for a file to open or to save; the answer
+// is the file that the dialog's name box names when it is accepted. The
+// filter is written as the programs keep it, "Name|*.a;*.b|Other|*.c||":
+// pairs of a display name and its patterns, separated by '|'. The chosen
+// filter's index counts from 1, as the programs expect it.
 //
 // Tests put a handler in place of the dialog, which answers instead.
 

@@ -1,8 +1,9 @@
 #pragma once
 // The application's main window: the window that a print job disables
-// while it runs and that a print preview's window stands in for while the
-// preview is open. The application sets it; null when none is set or the
-// window was deleted.
+// while it runs, that a print preview's window stands in for while the
+// preview is open, and that a signal's end of the program ends last
+// (Pendrel/App/KVXEndSignals.h). The application sets it; null when none is
+// set or the window was deleted.
 
 #include "Pendrel/PendrelApi.h"
 

@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "Pendrel/Platform/KVXProgramEnd.h"
 #include "Pendrel/Platform/KVXText.h"
 
 namespace {
@@ -35,17 +36,19 @@ struct ButtonChoice {
     int result;
 };
 
+// The box's buttons from left to right; the last is its Escape button.
+std::vector<ButtonChoice> ButtonsOf(UINT flags) {
+    switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNOCANCEL: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
 int ShowBox(QWidget* parent, const QString& text, const QString& caption, UINT flags) {
     QMessageBox box(IconOf(flags), caption, text, QMessageBox::NoButton, parent);
-    std::vector<ButtonChoice> buttons;
-    switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNOCANCEL:
-        buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-        break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
+    const std::vector<ButtonChoice> buttons = ButtonsOf(flags);
     for (const ButtonChoice& choice : buttons) box.addButton(choice.button);
     box.setDefaultButton(buttons.front().button);
     box.setEscapeButton(buttons.back().button);
@@ -59,6 +62,8 @@ int ShowBox(QWidget* parent, const QString& text, const QString& caption, UINT f
 } // namespace
 
 int KVXMessageBox(QWidget* parent, const wchar_t* text, const wchar_t* caption, UINT flags) {
+    // Nobody is left to answer.
+    if (KVXIsProgramEnding()) return ButtonsOf(flags).back().result;
     const CBasicString textValue(text ? text : L"");
     const CBasicString captionValue =
         caption ? CBasicString(caption) : KVXFromQString(QGuiApplication::applicationDisplayName());

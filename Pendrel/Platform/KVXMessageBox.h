@@ -4,7 +4,8 @@
 // MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION). The result is the
 // button pressed (IDOK, IDCANCEL, IDYES, IDNO); Escape and the close box
 // give IDCANCEL, or IDNO for MB_YESNO and IDOK for MB_OK. A null caption is
-// the application's name.
+// the application's name. While the program ends (KVXProgramEnd.h) no box
+// shows: the answer is the one of Escape.
 //
 // Tests put a handler in place of the box, which answers instead.
 

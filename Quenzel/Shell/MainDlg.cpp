@@ -12,6 +12,7 @@
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/Controls/KVXTabCtrl.h"
 #include "Pendrel/Controls/WinButton.h"
+#include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Image/KVXGdiIcon.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
 #include "Pendrel/Platform/KVXImageConversion.h"
@@ -307,6 +308,11 @@ void CMainDlg::OnOptionsSaved(bool languagesChanged) {
     if (m_dictionary) m_dictionary->update();
     if (m_tutor) m_tutor->update();
     update();
+}
+
+void CMainDlg::OnProgramEnd() {
+    if (m_services.progress) m_services.progress->SetRunning(FALSE);
+    CPageHost::OnProgramEnd();
 }
 
 void CMainDlg::OnDestroy() {

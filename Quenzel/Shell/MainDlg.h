@@ -70,6 +70,9 @@ public:
     CBasicString GetHeaderText() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The program ends (a log-out, `kill`): the pages' running jobs stop at
+    // their next row, and the window closes, which ends the program.
+    void OnProgramEnd() override;
 
 protected:
     BOOL OnInitDialog() override;

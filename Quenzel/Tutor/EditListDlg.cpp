@@ -1,6 +1,7 @@
 #include "Quenzel/Tutor/EditListDlg.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -38,6 +39,7 @@ const char kSourceFile[] = ".\\EditListDlg";
 constexpr int kMinimumWidth = 800;
 constexpr int kMinimumHeight = 600;
 constexpr UINT kNothingToImport = 31991;  // the file gave no pair
+constexpr UINT kUnnamedList = 31992;      // new rows without a name at the program's end
 
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 const KVXDialogControl kControls[] = {
@@ -170,6 +172,7 @@ BOOL CEditListDlg::OnInitDialog() {
     m_model.Reset(m_mode, m_editedList);
     m_model.SetImportFile(m_importPath, m_kind);
     m_closeAfterSave = false;
+    m_endSaveDone = false;
     FillLanguageBoxes();
     if (QComboBox* name = GetNameBox()) {
         name->blockSignals(true);
@@ -401,8 +404,14 @@ void CEditListDlg::OnSave() {
         m_closeAfterSave = false;
         return;
     }
+    StartSave(text);
+}
+
+void CEditListDlg::StartSave(const CBasicString& name) {
+    const int words = m_words->GetItemData(m_words->currentIndex());
+    const int meanings = m_meanings->GetItemData(m_meanings->currentIndex());
     m_model.SetLanguages(words, meanings);
-    m_model.SetName(text);
+    m_model.SetName(name);
     StartJob(EDIT_JOB_SAVE);
 }
 
@@ -429,6 +438,56 @@ void CEditListDlg::OnClose() {
     } else if (answer == IDNO) {
         DestroyWindow();
     }
+}
+
+void CEditListDlg::OnProgramEnd() {
+    if (GetJob() != EDIT_JOB_NONE || IsJobRunning()) {
+        if (GetJob() != EDIT_JOB_SAVE) {
+            m_endSaveDone = true;
+            if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
+        }
+        // The job's end comes back here, or closes the window after a save.
+        m_closeAfterSave = true;
+        return;
+    }
+    // A cell still being edited keeps its text.
+    m_listBox->EndEdit();
+    const CBasicString name = m_endSaveDone || !m_model.HasChanges() ? CBasicString() : NameAtProgramEnd();
+    if (name.IsEmpty()) {
+        DestroyWindow();
+        return;
+    }
+    // One save: whatever it stores, the window closes after it.
+    m_endSaveDone = true;
+    m_closeAfterSave = true;
+    StartSave(name);
+    if (GetJob() == EDIT_JOB_NONE) DestroyWindow();
+}
+
+CBasicString CEditListDlg::NameAtProgramEnd() {
+    QComboBox* box = GetNameBox();
+    CBasicString name = box ? FromQ(box->currentText()) : CBasicString();
+    name.TrimLeft();
+    name.TrimRight();
+    if (!name.IsEmpty()) return name;
+    // Save takes no empty name: a stored list keeps its own; new rows that
+    // Save would store take a name of the moment.
+    if (m_mode == LIST_EDIT_EDIT) return m_model.GetList().name;
+    const auto blank = [](CBasicString text) {
+        text.TrimLeft();
+        text.TrimRight();
+        return text.IsEmpty();
+    };
+    bool rowsToStore = false;
+    GridRow row;
+    for (int i = 0; i < m_model.GetRowCount() && !rowsToStore; ++i)
+        rowsToStore = m_model.CopyRow(i, row) && !CListEditModel::IsPlaceholder(row) && !blank(row.word.m_text) &&
+                      !blank(row.meaning.m_text);
+    if (!rowsToStore) return CBasicString();
+    CBasicString moment;
+    moment.Format(L"%s %s", QuenzelString(kUnnamedList).GetString(),
+                  FromQ(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).GetString());
+    return moment;
 }
 
 void CEditListDlg::StartJob(int job) {

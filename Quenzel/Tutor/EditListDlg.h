@@ -72,6 +72,13 @@ public:
     void OnLanguageChosen();
     // Close and Cancel: asks about unsaved changes.
     void OnClose();
+    // The program ends (a log-out, `kill`): nothing is asked; what Save
+    // would store is stored, then the window closes. An empty name, which
+    // Save refuses, keeps a stored list's own name, and gives new rows a
+    // list named after the moment. A running load or import stops at its
+    // next row and what it read is not stored (the list or the file still
+    // holds it); a running save ends first.
+    void OnProgramEnd() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -94,6 +101,11 @@ private:
     void FillLanguageBoxes();
     void FillNameBox();
     void StartJob(int job);
+    // The save job under the name, with the rows and languages shown.
+    void StartSave(const CBasicString& name);
+    // The name the program's end saves under; empty when the name box is
+    // empty and no row is worth a name of the moment.
+    CBasicString NameAtProgramEnd();
     // The list box shows the model's rows below its heading row (the model
     // works on the list box's rows): the heading takes the languages' names
     // and the view catches up with the rows.
@@ -125,6 +137,8 @@ private:
     int m_lastJob = EDIT_JOB_NONE;
     CBasicString m_today;
     bool m_closeAfterSave = false;
+    // The program's end has had its save (or wants none): the window closes.
+    bool m_endSaveDone = false;
 
     CLanguageComboBox* m_words;
     CLanguageComboBox* m_meanings;

@@ -176,6 +176,7 @@ BOOL CLearnDlg::OnInitDialog() {
     TutorSetHeader(*this, IDC_LEARN_TITLE, 31167, IDC_LEARN_HELP, 31168);
 
     m_closeAfterSave = false;
+    m_endSaveDone = false;
     m_session.SetModified(false);
     AddResizableControls();
     for (const Tip& tip : kTips)
@@ -222,7 +223,9 @@ BOOL CLearnDlg::StartJob(int job) {
     m_job = job;
     // The load reports under the caption the window shows now.
     if (job == LEARN_JOB_LOAD) m_loadCaption = GetDlgItemText(IDC_LEARN_LANGUAGES);
-    return Start();
+    if (Start()) return TRUE;
+    m_job = LEARN_JOB_NONE;
+    return FALSE;
 }
 
 DWORD CLearnDlg::RunInstance() {
@@ -376,6 +379,23 @@ void CLearnDlg::AskToClose() {
         break;
     default: break;
     }
+}
+
+void CLearnDlg::OnProgramEnd() {
+    // A job's end is handled before the view goes.
+    if (IsJobRunning() || m_job != LEARN_JOB_NONE) {
+        if (m_job != LEARN_JOB_SAVE)
+            if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
+        return;
+    }
+    if (m_endSaveDone || !m_session.IsModified()) {
+        DestroyWindow();
+        return;
+    }
+    // One save: whatever it stores, the view closes after it.
+    m_endSaveDone = true;
+    m_closeAfterSave = true;
+    if (!StartJob(LEARN_JOB_SAVE)) DestroyWindow();
 }
 
 void CLearnDlg::OnDestroy() {

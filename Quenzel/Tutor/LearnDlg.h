@@ -91,6 +91,11 @@ public:
     int GetJob() const { return m_job; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The program ends (a log-out, `kill`): nothing is asked; unsaved marks
+    // and edits are saved as Save saves them, then the view closes. A
+    // running load, mark or export stops at its next row; a running save
+    // ends first.
+    void OnProgramEnd() override;
 
     // Printing: the words, kLearnRowsPerPage a page, each page headed by
     // the names of the lists and with "PAGE n of m" in small print at its
@@ -138,6 +143,7 @@ private:
     bool m_closeAfterSave = false;
     bool m_removedLinksSaved = false;
     bool m_saveFailed = false;  // the last save could not be stored
+    bool m_endSaveDone = false; // the program's end has had its save
 
     TutorFirstLayout m_firstLayout;
     QPointer<CAdvertiseDialog> m_advertisement;

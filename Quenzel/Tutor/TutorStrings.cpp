@@ -61,6 +61,8 @@ const StringTableEntry kStrings[] = {
     {31890, L"Line %d of the file (%s) is longer than %d bytes. The file was not imported."},
     {31891, L"Line %d of the file (%s) opens a quotation mark (\") that is not closed. The file was not imported."},
     {31991, L"The file holds no word and meaning to import; nothing was imported.\n%s"},
+    // The name of new rows that the program's end stores without a name.
+    {31992, L"Unnamed list"},
 };
 const CStringTableRegistration kStringsRegistration(kStrings);
 

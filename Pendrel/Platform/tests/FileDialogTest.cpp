@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "Pendrel/Platform/KVXFileDialog.h"
@@ -71,6 +74,46 @@ TEST(FileDialog, RealDialogReturnsTheChosenFileAndFilter) {
     ASSERT_TRUE(KVXGetFileName(nullptr, request, answer));
     EXPECT_EQ(KVXToQString(answer.path), QDir(dir).filePath(QStringLiteral("words.csv")));
     EXPECT_EQ(answer.filterIndex, 2);
+}
+
+TEST(FileDialog, TheNameShownIsTheAnswerThoughAFileWasSelectedOnTheWay) {
+    // Typing "food-export" passes "food", which with the default suffix
+    // names an existing file; the dialog selects it, and keeps it selected
+    // when the rest of the name comes while the name box lacks the focus
+    // (a busy machine).
+    kvxtest::TempFolder folder;
+    folder.WriteFile("food.txt", "bread\tBrot\r\n");
+    const QString dir = QString::fromStdString(folder.Path());
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_TRUE(name && list);
+        list->setFocus();
+        name->setText(QDir(dir).filePath(QStringLiteral("food")));
+        name->setText(QDir(dir).filePath(QStringLiteral("food-export.txt")));
+        // A question of the dialog is answered No and the dialog cancelled.
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->reject();
+                QTimer::singleShot(0, dialog, &QFileDialog::reject);
+            }
+        });
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    KVXFileDialogRequest request;
+    request.save = true;
+    request.filter = L"Text|*.txt||";
+    request.defaultExtension = L"txt";
+    request.initialPath = KVXFromQString(dir);
+    KVXFileDialogAnswer answer;
+    EXPECT_TRUE(KVXGetFileName(nullptr, request, answer)) << asked.toStdString();
+    EXPECT_EQ(KVXToQString(answer.path).toStdString(),
+              QDir(dir).filePath(QStringLiteral("food-export.txt")).toStdString());
+    EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
 }
 
 } // namespace

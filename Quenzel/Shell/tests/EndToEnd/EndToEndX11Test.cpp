@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -484,7 +486,10 @@ protected:
             << "the repeated \"" << title << "\" stayed";
     }
 
-    // Types into the line edit of a file dialog and accepts it.
+    // Types a path into the name box of a file dialog and accepts it. The
+    // name box offers what is typed in a list of its own, which takes a
+    // Return for itself: a Return is given again only after such a list has
+    // shown and gone; otherwise the dialog is waited for.
     void AnswerFileDialog(const std::string& title, const std::string& path) {
         const XWindowInfo dialog = Await(title);
         ASSERT_NE(dialog.id, 0u);
@@ -492,13 +497,29 @@ protected:
         m_desktop.Key("a", true);
         m_desktop.Type(path);
         Shot(title == "Open" ? "import-file" : "export-file");
-        m_desktop.Key("Return");
-        if (!XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 10)) {
-            // the completion list took the first Return
+        const auto gone = [&] { return m_desktop.Refresh(dialog.id).id == 0; };
+        for (int returns = 0; returns < 10 && !gone(); ++returns) {
+            if (returns > 0) std::printf("note: the list of \"%s\" took a Return\n", title.c_str());
             m_desktop.Key("Return");
+            bool listSeen = false;
+            const bool settled = XDesktop::WaitUntil([&] {
+                if (gone()) return true;
+                const bool listShown = m_desktop.PopupOver(dialog);
+                listSeen = listSeen || listShown;
+                return listSeen && !listShown;
+            });
+            if (!settled) break;
+            // A dialog that closes with its list has gone before it shows a
+            // steady picture again.
+            unsigned long long last = 0;
+            XDesktop::WaitUntil([&] {
+                const unsigned long long now = m_desktop.Picture(dialog);
+                const bool steady = now != 0 && now == last;
+                last = now;
+                return gone() || steady;
+            });
         }
-        ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 60))
-            << "the file dialog stayed";
+        ASSERT_TRUE(gone()) << "the file dialog stayed";
     }
 
     // The log files of the program folder, by name.
@@ -521,6 +542,31 @@ protected:
         CBasicRegistry registry(L"Morvane", product, HKEY_CURRENT_USER);
         return registry.GetDWORD(key, name, otherwise);
     }
+    void SetRegistryDword(const Home& home, const wchar_t* product, const wchar_t* key, const wchar_t* name,
+                          DWORD value) {
+        setenv("KVX_REGISTRY_DIR", home.RegistryFolder().c_str(), 1);
+        CBasicRegistry registry(L"Morvane", product, HKEY_CURRENT_USER);
+        registry.SetDWORD(key, name, value);
+        unsetenv("KVX_REGISTRY_DIR");
+    }
+
+    // Sends the signal and waits for the program to end by itself: its exit
+    // status, and the time it took in `milliseconds`.
+    int EndBySignal(pid_t pid, int number, long long& milliseconds) {
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, number);
+        int status = -1;
+        const bool ended = XDesktop::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120);
+        milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+        std::erase(m_programs, pid);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
 
     // Where the pages of the main window's tab control begin (the tab bar's
     // height) and the frame around them; where its tabs lie on the bar.
@@ -531,8 +577,9 @@ protected:
     // The middles of the options dialog's "Settings" and "Update" tabs.
     static constexpr int kSettingsTabMiddle = 97;
     static constexpr int kUpdateTabMiddle = 361;
-    // The heading row of the learning view's list.
+    // The heading row of the learning view's and the list editor's lists.
     static constexpr int kLearnHeadingHeight = 30;
+    static constexpr int kEditorHeadingHeight = 30;
     // The heading and the rows of the list of lists.
     static constexpr int kListHeaderHeight = 18;
     static constexpr int kListRowHeight = 18;
@@ -925,4 +972,101 @@ TEST_F(EndToEndX11, AQuizAnswerWhileAnotherProgramHoldsTheDataFileIsKeptAndStore
     Shot("quiz-answer-stored");
     ClickControl(quiz, IDD_QUIZ, IDOK, kRight | kBottom);
     ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(quiz.id).id == 0; })) << "the quiz stayed";
+}
+
+namespace {
+
+// How long the program may take to end after a signal: 2 s; more under the
+// sanitizers, whose leak check at the exit is not the program's work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long long kEndMilliseconds = 10000;
+#else
+constexpr long long kEndMilliseconds = 2000;
+#endif
+
+} // namespace
+
+TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRowOpen) {
+    ASSERT_TRUE(SeedOneList(m_app + "/libDataBase.so", m_home2.DataFile(), {{L"bread", L"Brot"}}));
+    // The licence accepted, the pair English to German chosen and no
+    // advertisement strip, at an earlier start.
+    setenv("KVX_REGISTRY_DIR", m_home2.RegistryFolder().c_str(), 1);
+    {
+        CBasicRegistry kvx(L"Morvane", L"KVX", HKEY_CURRENT_USER);
+        kvx.SetDWORD(L"App1", L"EULA", 1);
+        CBasicRegistry quenzel(L"Morvane", L"Quenzel", HKEY_CURRENT_USER);
+        quenzel.SetString(L"Language", L"FromLanguage", L"English");
+        quenzel.SetString(L"Language", L"ToLanguage", L"German");
+        quenzel.SetDWORD(L"Settings", L"Advertisement", 0);
+    }
+    unsetenv("KVX_REGISTRY_DIR");
+    const std::set<std::string> logs = Logs();
+
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = strsignal(number);
+        SCOPED_TRACE(name);
+        // The quiz open, the main window hidden under it.
+        SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Quiz", L"Right", 0);
+        pid_t quenzel = Start("Quenzel", m_home2);
+        ASSERT_GT(quenzel, 0);
+        XWindowInfo main = Await(kMainTitle);
+        ASSERT_NE(main.id, 0u);
+        ClickMainTab(main, 1);
+        m_desktop.Focus(main.id);
+        ClickListRow(main, 0);
+        ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_QUIZ, kRight | kBottom);
+        ASSERT_NE(Await("Quiz View").id, 0u);
+        long long took = 0;
+        EXPECT_EQ(EndBySignal(quenzel, number, took), 0);
+        EXPECT_LE(took, kEndMilliseconds);
+        std::printf("%s with the quiz open: ended in %lld ms\n", name.c_str(), took);
+        EXPECT_NE(RegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Quiz", L"Right", 0), 0u) << "settings not saved";
+        EXPECT_EQ(Logs(), logs) << "the log file stayed";
+
+        // A new list in the list editor with a row typed and not saved; the
+        // meaning is still in its cell's editor.
+        // (No name that begins another: the name box completes what is typed.)
+        const std::string list = "Trip " + name;
+        // A saved new list is edited from then on: its window's place is
+        // kept as the editing one's.
+        SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Edit", L"Right", 0);
+        quenzel = Start("Quenzel", m_home2);
+        ASSERT_GT(quenzel, 0);
+        main = Await(kMainTitle);
+        ASSERT_NE(main.id, 0u);
+        ClickMainTab(main, 1);
+        m_desktop.Focus(main.id);
+        ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_CREATE, kRight);
+        const XWindowInfo editor = Await("Edit View");
+        ASSERT_NE(editor.id, 0u);
+        m_desktop.Focus(editor.id);
+        ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_NAME, kFixed);
+        m_desktop.Type(list);
+        ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_ADD, kBottom);
+        // The new row is the current cell: a click on it edits its word.
+        EXPECT_TRUE(m_desktop.ClickUntilChanged(editor, KVXDialogUnitsToPixelsX(7) + 100,
+                                                KVXDialogUnitsToPixelsY(72) + kEditorHeadingHeight + 10));
+        m_desktop.Key("a", true);
+        m_desktop.Type("house\n");
+        m_desktop.Key("Right");
+        m_desktop.Key("F2");
+        m_desktop.Key("a", true);
+        const unsigned long long before = m_desktop.Picture(editor);
+        m_desktop.Type("Haus");
+        // The signal comes once the editor shows what was typed.
+        EXPECT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Picture(editor) != before; }, 60));
+        m_desktop.WaitForPainted(editor);
+        if (number == SIGTERM) Shot("row-typed");
+        EXPECT_EQ(EndBySignal(quenzel, number, took), 0);
+        EXPECT_LE(took, kEndMilliseconds);
+        std::printf("%s with an unsaved row: ended in %lld ms\n", name.c_str(), took);
+        EXPECT_EQ(Query(m_home2.DataFile(),
+                        "SELECT w.text || '=' || m.text FROM list_entry e JOIN vocab_list l ON l.id = e.list_id"
+                        " JOIN word w ON w.id = e.word_id JOIN meaning m ON m.id = e.meaning_id"
+                        " WHERE l.name = '" +
+                            list + "'"),
+                  std::vector<std::string>{"house=Haus"});
+        EXPECT_NE(RegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Edit", L"Right", 0), 0u) << "settings not saved";
+        EXPECT_EQ(Logs(), logs) << "the log file stayed";
+    }
 }

@@ -99,6 +99,7 @@ std::vector<XWindowInfo> XDesktop::Windows() {
         info.y = attributes.y;
         info.width = attributes.width;
         info.height = attributes.height;
+        info.popup = attributes.override_redirect;
         shown.push_back(info);
     }
     if (children) XFree(children);
@@ -130,6 +131,14 @@ XWindowInfo XDesktop::Refresh(Window window) {
     for (const XWindowInfo& info : Windows())
         if (info.id == window) return info;
     return {};
+}
+
+bool XDesktop::PopupOver(const XWindowInfo& window) {
+    for (const XWindowInfo& other : Windows())
+        if (other.popup && other.x >= window.x && other.x < window.x + window.width && other.y >= window.y &&
+            other.y < window.y + window.height)
+            return true;
+    return false;
 }
 
 XWindowInfo XDesktop::WaitForSteadySize(Window window) {

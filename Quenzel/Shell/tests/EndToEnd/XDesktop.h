@@ -17,6 +17,7 @@ struct XWindowInfo {
     std::string title;
     int x = 0, y = 0;          // on the screen
     int width = 0, height = 0;
+    bool popup = false; // a pop-up: a menu, a list, a tooltip
 };
 
 class XDesktop {
@@ -35,6 +36,8 @@ public:
     XWindowInfo WaitForWindow(const std::string& prefix, int seconds = 120);
     // The current state of one window; id 0 when it is no longer shown.
     XWindowInfo Refresh(Window window);
+    // A pop-up shows over the window (one whose top left corner lies on it).
+    bool PopupOver(const XWindowInfo& window);
     // Waits until the window's size stays the same for a moment (a dialog
     // that sizes itself after it is shown).
     XWindowInfo WaitForSteadySize(Window window);

@@ -1,0 +1,361 @@
+// A log-out, `kill` or Ctrl+C while a window of the tutor is open ends the
+// program as its Close does, and asks nothing: the main window's run ends,
+// the rows and marks the user has not saved are stored as Save stores them,
+// and the windows hand their places to the settings.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "LearnTestData.h"
+#include "LearnTestFixture.h"
+#include "Pendrel/App/KVXEndSignals.h"
+#include "Pendrel/Dialogs/ProgressDlg.h"
+#include "Pendrel/Platform/KVXFileDialog.h"
+#include "Pendrel/Platform/KVXMainWindow.h"
+#include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXProgramEnd.h"
+#include "Pendrel/Platform/KVXWindowMessages.h"
+#include "Quenzel/App/Options.h"
+#include "Quenzel/Shared/LanguageComboBox.h"
+#include "Quenzel/Shared/MultilineListBox.h"
+#include "Quenzel/Shared/VocabularyListCtrl.h"
+#include "Quenzel/Shell/MainDlg.h"
+#include "Quenzel/Tutor/EditListDlg.h"
+#include "Quenzel/Tutor/LearnDlg.h"
+#include "Quenzel/Tutor/Model/tests/StoredLists.h"
+#include "Quenzel/Tutor/QuizDlg.h"
+#include "Quenzel/Tutor/TutorDlg.h"
+#include "testing/TempFolder.h"
+
+using learntest::ClickCell;
+using tutortest::ListPairs;
+using tutortest::Lists;
+using tutortest::Pairs;
+using tutortest::StoreList;
+
+namespace {
+
+const int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// An editor whose job waits at its first row until the program ends, and
+// then asks the application's progress dialog whether to go on: the signal
+// comes while the job runs.
+class CHeldEditListDlg : public CEditListDlg {
+public:
+    using CEditListDlg::CEditListDlg;
+
+protected:
+    ListFileProgress MakeJobProgress() override {
+        ListFileProgress progress = CEditListDlg::MakeJobProgress();
+        const std::function<bool()> running = progress.isRunning;
+        progress.isRunning = [running] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!KVXIsProgramEnding() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return running();
+        };
+        return progress;
+    }
+};
+
+class ProgramEndTest : public learntest::LearnTest {
+protected:
+    void SetUp() override {
+        LearnTest::SetUp();
+        KVXSetMessageBoxHandler([this](QWidget*, const CBasicString& text, const CBasicString&, UINT) {
+            asked.emplace_back(text.GetString());
+            return IDOK;
+        });
+        ASSERT_TRUE(m_catcher.Install());
+    }
+    void TearDown() override {
+        m_catcher.Uninstall();
+        KVXSetMessageBoxHandler({});
+        KVXSetFileDialogHandler({});
+        LearnTest::TearDown();
+    }
+
+    // Runs the main window as the program runs it until it ends; `scene`
+    // runs once it shows, opens what is open when the signal comes and
+    // raises it. The result of the main window's run.
+    INT_PTR RunUntilEnd(const std::function<void(CMainDlg&, CTutorDlg&)>& scene) {
+        CMainDlg main(m_app.Services());
+        KVXSetMainWnd(&main);
+        QTimer::singleShot(0, &main, [&] {
+            // English to German, the pair of the lists.
+            main.GetFirstCombo()->SelectName(L"English");
+            main.GetSecondCombo()->SelectName(L"German");
+            CTutorDlg& page = *main.GetTutorPage();
+            page.FillVocabularyLists();
+            scene(main, page);
+        });
+        // A program that does not end fails the test instead of hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the program did not end";
+            KVXSetProgramEnding(false);
+            QApplication::closeAllWindows();
+            main.EndDialog(IDCANCEL);
+        });
+        guard.start(60000);
+        const INT_PTR result = main.DoModal();
+        KVXSetMainWnd(nullptr);
+        return result;
+    }
+    static void Select(CTutorDlg& page, int row) {
+        page.GetListCtrl()->ClearSelection();
+        page.GetListCtrl()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+    // An edit of a cell as the list box makes it (below the heading row).
+    static void TypeCell(CEditListDlg& editor, int row, int column, const wchar_t* text) {
+        editor.GetListBox()->EndEdit(); // an edit Add opened ends first
+        ASSERT_TRUE(editor.GetListBox()->GetRows().ChangeRow(
+            row + 1, [&](GridRow& target) { (column == 0 ? target.word : target.meaning).m_text = text; }));
+        editor.GetListBox()->SetModified(TRUE);
+        SendMessage(&editor, WM_MULTILINE_CHANGED, 0, 1);
+    }
+    CAbstractDataBase* db() { return m_app.GetDataBase(); }
+    std::vector<std::wstring> ListNames() {
+        std::vector<std::wstring> names;
+        for (const auto& list : Lists(db())) names.push_back(list.name);
+        return names;
+    }
+
+    CKVXEndSignals m_catcher;
+    std::vector<std::wstring> asked;
+};
+
+} // namespace
+
+TEST_F(ProgramEndTest, TheOpenQuizEndsAndTheMainWindowEndsAfterItAtEachSignal) {
+    StoreList(db(), L"Words", learntest::kEnglish, learntest::kGerman, {{L"one", L"eins"}, {L"two", L"zwei"}});
+    for (int number : kSignals) {
+        SCOPED_TRACE(number);
+        CQuizDlg* quiz = nullptr;
+        bool mainHidden = false;
+        const INT_PTR result = RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+            Select(page, 0);
+            page.OnQuiz();
+            quiz = page.GetQuizDlg();
+            mainHidden = !main.isVisible();
+            raise(number);
+        });
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_NE(quiz, nullptr);
+        EXPECT_TRUE(mainHidden);
+        WINDOWPLACEMENT placement{};
+        EXPECT_TRUE(m_app.GetOptions().GetPlacement(PLACEMENT_QUIZ, placement)) << "the quiz kept its place";
+        EXPECT_TRUE(asked.empty());
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
+
+TEST_F(ProgramEndTest, TheQuizCloseBoxGivesTheMainWindowBack) {
+    StoreList(db(), L"Words", learntest::kEnglish, learntest::kGerman, {{L"one", L"eins"}});
+    bool shownAgain = false;
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        Select(page, 0);
+        page.OnQuiz();
+        CQuizDlg* quiz = page.GetQuizDlg();
+        ASSERT_NE(quiz, nullptr);
+        quiz->close();
+        shownAgain = main.isVisible() && !quiz->IsCreated();
+        main.EndDialog(IDOK);
+    });
+    EXPECT_TRUE(shownAgain);
+}
+
+TEST_F(ProgramEndTest, TheListEditorStoresWhatSaveWouldStoreWithoutAsking) {
+    const int64_t mine = StoreList(db(), L"Mine", learntest::kEnglish, learntest::kGerman, {{L"car", L"Auto"}});
+    struct Case {
+        const char* what;
+        int mode;
+        const wchar_t* name; // null: as the editor shows it
+        const wchar_t* word; // null: the row keeps the texts of Add
+        const wchar_t* meaning;
+        bool leaveCellOpen;    // the meaning still in its in-place editor
+        bool closePressed;     // Close was pressed: its question is open
+        const wchar_t* stored; // the stored list's name, or the start of it
+    };
+    const Case cases[] = {
+        {"a named new list", LIST_EDIT_CREATE, L"Trip", L"house", L"Haus", false, false, L"Trip"},
+        {"a new list without a name", LIST_EDIT_CREATE, L"", L"tree", L"Baum", true, false, L"Unnamed list 2"},
+        {"a changed stored row, Close asking", LIST_EDIT_EDIT, nullptr, L"car", L"Wagen", false, true, L"Mine"},
+        {"only an untouched new row", LIST_EDIT_CREATE, L"", nullptr, nullptr, false, false, nullptr},
+    };
+    int signal = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = Lists(db()).size();
+        CEditListDlg* editor = nullptr;
+        bool editorEnded = false; // before the main window's run ended
+        RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+            if (c.mode == LIST_EDIT_EDIT) {
+                int row = -1;
+                ASSERT_EQ(page.FindListRow(mine, row), 1);
+                Select(page, row);
+                page.OnEditList();
+            } else {
+                page.OnCreateList();
+            }
+            editor = page.GetEditListDlg();
+            ASSERT_NE(editor, nullptr);
+            // The page deletes its editor when the main window goes.
+            QObject::connect(&main, &QDialog::finished, editor, [&] { editorEnded = !editor->IsCreated(); });
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
+            if (c.name) editor->GetNameBox()->setEditText(QString::fromWCharArray(c.name));
+            if (c.mode != LIST_EDIT_EDIT) editor->OnAdd();
+            if (c.word) TypeCell(*editor, 0, 0, c.word);
+            if (c.meaning && !c.leaveCellOpen) TypeCell(*editor, 0, 1, c.meaning);
+            if (c.meaning && c.leaveCellOpen) {
+                ASSERT_TRUE(editor->GetListBox()->StartEdit(1, 1));
+                editor->GetListBox()->GetEditor()->setPlainText(QString::fromWCharArray(c.meaning));
+            }
+            raise(kSignals[signal++ % 3]);
+            if (c.closePressed) {
+                // The question shows in a box of its own, which the end closes.
+                KVXSetMessageBoxHandler({});
+                editor->OnClose();
+            }
+        });
+        KVXSetMessageBoxHandler([this](QWidget*, const CBasicString& text, const CBasicString&, UINT) {
+            asked.emplace_back(text.GetString());
+            return IDOK;
+        });
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editorEnded);
+        EXPECT_TRUE(asked.empty());
+        const auto lists = Lists(db());
+        if (!c.stored) {
+            EXPECT_EQ(lists.size(), before) << "nothing to keep, no list";
+        } else if (c.mode == LIST_EDIT_EDIT) {
+            EXPECT_EQ(ListPairs(db(), mine), (Pairs{{L"car", L"Wagen"}}));
+        } else {
+            ASSERT_EQ(lists.size(), before + 1);
+            const auto made = std::find_if(lists.begin(), lists.end(),
+                                           [&](const auto& list) { return list.name.rfind(c.stored, 0) == 0; });
+            ASSERT_NE(made, lists.end()) << "no list named " << kvxtest::Narrow(c.stored);
+            EXPECT_EQ(ListPairs(db(), made->id), (Pairs{{c.word, c.meaning}}));
+        }
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
+
+TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
+    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\n"));
+    // The import: what it read stays in the file.
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
+        VocabularyListRecord list;
+        list.fromLanguage = learntest::kEnglish;
+        list.toLanguage = learntest::kGerman;
+        editor->SetList(&list, &list);
+        editor->SetMode(LIST_EDIT_IMPORT);
+        editor->SetImportFile(path.c_str());
+        editor->SetSeparatorKind(LIST_FILE_TAB);
+        ASSERT_TRUE(editor->Create());
+        main.hide();
+        EXPECT_TRUE(editor->IsJobRunning());
+        raise(SIGTERM);
+        QObject::connect(&main, &QDialog::finished, editor, [editor] {
+            EXPECT_FALSE(editor->IsCreated());
+            delete editor;
+        });
+    });
+    EXPECT_TRUE(Lists(db()).empty());
+
+    // The save: the rows are stored before the window goes.
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
+        VocabularyListRecord list;
+        list.fromLanguage = learntest::kEnglish;
+        list.toLanguage = learntest::kGerman;
+        editor->SetList(&list, &list);
+        editor->SetMode(LIST_EDIT_CREATE);
+        ASSERT_TRUE(editor->Create());
+        main.hide();
+        editor->GetNameBox()->setEditText(QStringLiteral("Drinks"));
+        editor->OnAdd();
+        TypeCell(*editor, 0, 0, L"milk");
+        TypeCell(*editor, 0, 1, L"Milch");
+        editor->OnSave();
+        EXPECT_TRUE(editor->IsJobRunning());
+        raise(SIGINT);
+        QObject::connect(&main, &QDialog::finished, editor, [editor] {
+            EXPECT_FALSE(editor->IsCreated());
+            delete editor;
+        });
+    });
+    const auto lists = Lists(db());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].name, L"Drinks");
+    EXPECT_EQ(ListPairs(db(), lists[0].id), (Pairs{{L"milk", L"Milch"}}));
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ProgramEndTest, TheLearningViewSavesItsMarks) {
+    const int64_t list = learntest::MakeList(*db(), L"learn", {{L"a", L"1"}, {L"b", L"2"}});
+    RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
+        Select(page, 0);
+        page.OnLearn();
+        CLearnDlg* learn = page.GetLearnDlg();
+        ASSERT_NE(learn, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        ClickCell(*learn->GetList(), 1, 0); // marks the first word Known
+        ASSERT_TRUE(learn->Session().IsModified());
+        raise(SIGHUP);
+    });
+    EXPECT_EQ(learntest::Entries(*db(), list)[0].count, 1);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ProgramEndTest, ModalWindowsAndMessageBoxesEnd) {
+    StoreList(db(), L"Words", learntest::kEnglish, learntest::kGerman, {{L"one", L"eins"}});
+    struct Case {
+        const char* what;
+        std::function<void(CMainDlg&, CTutorDlg&)> open; // runs the window modally
+    };
+    const Case cases[] = {
+        {"options", [](CMainDlg& main, CTutorDlg&) { main.GetDlgItem<QAbstractButton>(IDC_OPTIONS)->click(); }},
+        {"sync dialog", [](CMainDlg&, CTutorDlg& page) { page.OnSync(); }},
+        {"message box", [](CMainDlg&, CTutorDlg& page) { page.OnDeleteLists(); }}, // nothing selected
+        {"file dialog", [](CMainDlg&, CTutorDlg& page) { page.OnImportList(); }},
+    };
+    int signal = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The real windows, as the user sees them.
+        KVXSetMessageBoxHandler({});
+        KVXSetFileDialogHandler({});
+        bool opened = false;
+        RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+            QTimer::singleShot(0, &main, [&] {
+                opened = QApplication::activeModalWidget() != &main;
+                raise(kSignals[signal++ % 3]);
+            });
+            c.open(main, page);
+        });
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"Words"});
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
