@@ -168,9 +168,13 @@ void ImportRaw(const std::string& path, size_t count)
         Prepare(db, "INSERT INTO meaning(word_id, language_id, text, fold, type_id) VALUES (?1, 1, ?2, ?3, 1)");
     sqlite3_stmt* findEntry =
         Prepare(db, "SELECT id FROM list_entry WHERE list_id = ?1 AND word_id = ?2 AND meaning_id = ?3");
+    // An entry is stamped with its change time and counted in its list, as
+    // every writer of entries does.
     sqlite3_stmt* insertEntry = Prepare(db,
                                         "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered,"
-                                        " date_status) VALUES (?1, ?2, ?3, 0, ?4, ?5)");
+                                        " date_status, changed) VALUES (?1, ?2, ?3, 0, ?4, ?5,"
+                                        " strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
+    sqlite3_stmt* countEntry = Prepare(db, "UPDATE vocab_list SET word_count = word_count + 1 WHERE id = ?1");
     const std::wstring date = L"2024-01-01";
     for (size_t i = 0; i < count; ++i) {
         std::wstring wordFold = FoldText(g_pairs[i].first);
@@ -205,11 +209,13 @@ void ImportRaw(const std::string& path, size_t count)
             BindText(insertEntry, 4, date);
             BindText(insertEntry, 5, date);
             StepDone(insertEntry);
+            sqlite3_bind_int64(countEntry, 1, listId);
+            StepDone(countEntry);
         }
     }
     Exec(db, "COMMIT");
     for (sqlite3_stmt* statement :
-         {findWord, insertWord, findMeaning, retype, insertMeaning, findEntry, insertEntry})
+         {findWord, insertWord, findMeaning, retype, insertMeaning, findEntry, insertEntry, countEntry})
         sqlite3_finalize(statement);
     sqlite3_close(db);
 }
@@ -231,14 +237,16 @@ uint64_t HashRows(const std::string& path, const char* sql)
     return hash.Value();
 }
 
-// What an import leaves: the words, the meanings and the list's entries.
+// What an import leaves: the words, the meanings, the list's entries and
+// its word count.
 uint64_t HashImport(const std::string& path)
 {
     COutputHash hash;
     for (const char* sql : {"SELECT id, language_id, text, fold FROM word ORDER BY id",
                             "SELECT id, word_id, language_id, text, fold, type_id FROM meaning ORDER BY id",
                             "SELECT id, list_id, word_id, meaning_id, status, date_entered, date_status"
-                            " FROM list_entry ORDER BY id"}) {
+                            " FROM list_entry ORDER BY id",
+                            "SELECT id, name, word_count FROM vocab_list ORDER BY id"}) {
         uint64_t part = HashRows(path, sql);
         hash.Add(&part, sizeof part);
     }
@@ -568,7 +576,7 @@ void CheckSameOutputs()
         ImportThroughInterface(db, ImportCount());
     }
     ImportRaw(reference, ImportCount());
-    RequireSameOutput("import (words, meanings, entries)", HashImport(ours), HashImport(reference));
+    RequireSameOutput("import (words, meanings, entries, word count)", HashImport(ours), HashImport(reference));
     for (int words : {kSmallSearch, kLargeSearch}) {
         InterfaceSearch interfaceSearch(words);
         RawSearch rawSearch(words);

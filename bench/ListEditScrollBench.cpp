@@ -300,6 +300,11 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     return true;
 }
 
+// Whether the median of values is within goal.
+const char* Verdict(const std::vector<double>& values, double goal) {
+    return Median(values) <= goal ? "met" : "missed";
+}
+
 std::string Range(const std::vector<double>& values, const char* format) {
     char text[128];
     std::snprintf(text, sizeof text, format, Median(values), *std::min_element(values.begin(), values.end()),
@@ -367,20 +372,27 @@ int main(int argc, char** argv) {
         closedAnon.push_back(f.closedAnonBytesPerRow);
     }
     std::printf(
-        "medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s), reopen %s (goal <= 2 s); "
-        "resident with the list open %s (goal <= 600), anonymous %s; after close %s, anonymous %s\n",
+        "medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s: %s), reopen %s (goal <= 2 s: %s); "
+        "resident with the list open %s (goal <= 600: %s), anonymous %s; after close %s, anonymous %s\n",
         runs, Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
-        Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
-        Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(openAnon, "%.0f (%.0f-%.0f)").c_str(),
-        Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
-    std::printf("CPU time, medians of %d (range): import %s, save %s, reopen %s\n", runs,
-                Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
-                Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str());
+        Range(both, "%.2f s (%.2f-%.2f)").c_str(), Verdict(both, 10), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
+        Verdict(reopens, 2), Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Verdict(openRss, 600),
+        Range(openAnon, "%.0f (%.0f-%.0f)").c_str(), Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(),
+        Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
+    std::vector<double> bothCpu;
+    for (size_t i = 0; i < importCpu.size(); ++i) bothCpu.push_back(importCpu[i] + saveCpu[i]);
     std::printf(
-        "medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512), first scroll %.1f ms, "
-        "worst scroll %.1f ms (goal <= 50; slowest run %.1f ms), after close %.0f KiB of heap kept "
-        "(goal < 1024), resident %.1f MiB\n",
-        runs, Median(open), Median(perRow), Median(firstScroll), Median(worst),
-        *std::max_element(worst.begin(), worst.end()), Median(heapAfter), Median(resident));
+        "CPU time, medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s: %s), reopen %s "
+        "(goal <= 2 s: %s)\n",
+        runs, Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
+        Range(bothCpu, "%.2f s (%.2f-%.2f)").c_str(), Verdict(bothCpu, 10),
+        Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str(), Verdict(reopenCpu, 2));
+    std::printf(
+        "medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512: %s), first scroll %.1f ms, "
+        "worst scroll %.1f ms (goal <= 50: %s; slowest run %.1f ms), after close %.0f KiB of heap kept "
+        "(goal < 1024: %s), resident %.1f MiB\n",
+        runs, Median(open), Median(perRow), Verdict(perRow, 512), Median(firstScroll), Median(worst),
+        Verdict(worst, 50), *std::max_element(worst.begin(), worst.end()), Median(heapAfter),
+        Median(heapAfter) < 1024 ? "met" : "missed", Median(resident));
     return 0;
 }

@@ -49,8 +49,13 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 std::wstring Utf8ToWide(const char* text, size_t length) {
     std::wstring out;
-    if (!text) return out;
     out.reserve(length);
+    AppendUtf8AsWide(out, text, length);
+    return out;
+}
+
+void AppendUtf8AsWide(std::wstring& out, const char* text, size_t length) {
+    if (!text) return;
     const unsigned char* s = (const unsigned char*)text;
     for (size_t i = 0; i < length;) {
         uint32_t cp;
@@ -63,7 +68,6 @@ std::wstring Utf8ToWide(const char* text, size_t length) {
             i += n;
         }
     }
-    return out;
 }
 
 std::wstring Utf8ToWide(const std::string& text) { return Utf8ToWide(text.data(), text.size()); }

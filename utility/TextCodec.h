@@ -20,6 +20,8 @@
 #include <vector>
 
 std::wstring Utf8ToWide(const char* text, size_t length);
+// The same, appended to out (a reader of many texts keeps them in one buffer).
+void AppendUtf8AsWide(std::wstring& out, const char* text, size_t length);
 std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const wchar_t* text, size_t length);
 std::string WideToUtf8(const std::wstring& text);

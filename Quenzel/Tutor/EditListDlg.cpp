@@ -603,7 +603,7 @@ void CEditListDlg::FinishJob(const WorkerResult* end) {
     // A load or an import passed every row through buffers of its own (the
     // query's rows, the file's lines): their room goes back to the system,
     // the rows are kept once, in the list box.
-    if (job == EDIT_JOB_LOAD || job == EDIT_JOB_IMPORT) malloc_trim(0);
+    if (job == EDIT_JOB_IMPORT) malloc_trim(0);
 #endif
     EnableWhileJob(false);
     UpdateButtons();

@@ -20,6 +20,8 @@ std::atomic<int> g_busyTimeoutMs{15000};
 // The SQLite file layer of the data file (null: the default); tests put a
 // layer of their own under it.
 std::atomic<const char*> g_vfsName{nullptr};
+// The page cache's limit in KiB for tests (0: the connections' own).
+std::atomic<long long> g_cacheKib{0};
 
 // Objects alive, for the thread-exit clean-up of open transactions.
 std::mutex g_liveLock;
@@ -167,7 +169,7 @@ CDataFileConnections::~CDataFileConnections()
 std::unique_ptr<SqliteConnection> CDataFileConnections::Connect()
 {
     auto connection = std::make_unique<SqliteConnection>(m_path, false, g_busyTimeoutMs.load(), g_vfsName.load());
-    connection->Execute(ConnectionSettings(m_path).c_str());
+    connection->Execute(ConnectionSettings(m_path, g_cacheKib.load()).c_str());
     return connection;
 }
 
@@ -201,6 +203,11 @@ void CDataFileConnections::SetBusyTimeoutForTests(int milliseconds)
 void CDataFileConnections::SetFileLayerForTests(const char* vfsName)
 {
     g_vfsName = vfsName;
+}
+
+void CDataFileConnections::SetPageCacheForTests(long long kib)
+{
+    g_cacheKib = kib;
 }
 
 int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar_t* path)
@@ -283,7 +290,7 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
         if (!fresh && !HasLayout(*connection, version))
             return DATABASE_NOT_A_DATABASE;
         connection->Execute("PRAGMA journal_mode = WAL");
-        connection->Execute(ConnectionSettings(file).c_str());
+        connection->Execute(ConnectionSettings(file, g_cacheKib.load()).c_str());
         if (version < kDataFileVersion) {
             connection->Execute("BEGIN IMMEDIATE");
             try {

@@ -56,6 +56,9 @@ public:
     // The SQLite file layer (a registered VFS name) of the data files opened
     // from now on; null for the default.
     static void SetFileLayerForTests(const char* vfsName);
+    // The page cache's limit (KiB) of the connections made from now on; 0
+    // for the default.
+    static void SetPageCacheForTests(long long kib);
 
     // A write of several statements runs in a savepoint (or a transaction
     // of its own); a write of one statement is atomic by itself. A write of

@@ -6,32 +6,54 @@
 
 #include "DataBase/DataBaseResult.h"
 #include "SqliteConnection.h"
+#include "utility/TextCodec.h"
 
 void CRecordSet::AppendRows(SqlStatement& statement)
 {
+    sqlite3_stmt* raw = statement.Handle();
     while (statement.Step()) {
-        int columns = statement.ColumnCount();
-        std::vector<Value> row;
-        row.reserve(columns);
+        const int columns = statement.ColumnCount();
+        m_rows.push_back(Row{m_cells.size(), columns});
         for (int column = 0; column < columns; ++column) {
+            Cell cell;
             switch (statement.ColumnType(column)) {
             case SQLITE_INTEGER:
             case SQLITE_FLOAT:
-                row.emplace_back(statement.Int64(column));
+                cell.type = Cell::kNumber;
+                cell.number = statement.Int64(column);
                 break;
-            case SQLITE_TEXT:
-                row.emplace_back(statement.Text(column));
-                break;
-            case SQLITE_BLOB:
-                row.emplace_back(statement.Blob(column));
-                break;
-            default:
-                row.emplace_back(std::monostate());
+            case SQLITE_TEXT: {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+                const auto bytes = static_cast<size_t>(sqlite3_column_bytes(raw, column));
+                cell.type = Cell::kText;
+                cell.number = static_cast<int64_t>(m_texts.size());
+                cell.length = static_cast<uint32_t>(bytes);
+                if (bytes)
+                    m_texts.append(text, bytes);
                 break;
             }
+            case SQLITE_BLOB: {
+                const BYTE* bytes = static_cast<const BYTE*>(sqlite3_column_blob(raw, column));
+                const int size = sqlite3_column_bytes(raw, column);
+                cell.type = Cell::kBlob;
+                cell.number = static_cast<int64_t>(m_bytes.size());
+                if (bytes && size > 0) {
+                    m_bytes.insert(m_bytes.end(), bytes, bytes + size);
+                    cell.length = static_cast<uint32_t>(size);
+                }
+                break;
+            }
+            default: break;
+            }
+            m_cells.push_back(cell);
         }
-        m_rows.push_back(std::move(row));
     }
+}
+
+void CRecordSet::Reserve(size_t rows, int columns)
+{
+    m_rows.reserve(m_rows.size() + rows);
+    m_cells.reserve(m_cells.size() + rows * static_cast<size_t>(std::max(columns, 0)));
 }
 
 void CRecordSet::Reverse()
@@ -39,14 +61,14 @@ void CRecordSet::Reverse()
     std::reverse(m_rows.begin(), m_rows.end());
 }
 
-int CRecordSet::Cell(int column, const Value*& value) const
+int CRecordSet::GetCell(int column, const Cell*& cell) const
 {
     if (m_position >= m_rows.size())
         return DATABASE_NO_ROW;
-    const auto& row = m_rows[m_position];
-    if (column < 0 || static_cast<size_t>(column) >= row.size())
+    const Row& row = m_rows[m_position];
+    if (column < 0 || column >= row.columns)
         return DATABASE_INVALID_ARGUMENT;
-    value = &row[column];
+    cell = &m_cells[row.first + static_cast<size_t>(column)];
     return DATABASE_OK;
 }
 
@@ -57,18 +79,14 @@ int64_t CRecordSet::GetCount()
 
 int CRecordSet::GetBlob(int column, BYTE* buffer, DWORD& size)
 {
-    const Value* value = nullptr;
-    int rc = Cell(column, value);
+    const Cell* cell = nullptr;
+    int rc = GetCell(column, cell);
     if (rc != DATABASE_OK)
         return rc;
-    const BYTE* bytes = nullptr;
-    size_t length = 0;
-    if (auto blob = std::get_if<std::vector<BYTE>>(value)) {
-        bytes = blob->data();
-        length = blob->size();
-    } else if (!std::holds_alternative<std::monostate>(*value)) {
+    if (cell->type != Cell::kBlob && cell->type != Cell::kNull)
         return DATABASE_WRONG_TYPE;
-    }
+    const size_t length = cell->length;
+    const BYTE* bytes = length ? m_bytes.data() + cell->number : nullptr;
     if (length > UINT32_MAX)
         return DATABASE_BUFFER_TOO_SMALL;
     if (!buffer) {
@@ -87,15 +105,15 @@ int CRecordSet::GetBlob(int column, BYTE* buffer, DWORD& size)
 
 int CRecordSet::GetInt64(int column, int64_t& out)
 {
-    const Value* value = nullptr;
-    int rc = Cell(column, value);
+    const Cell* cell = nullptr;
+    int rc = GetCell(column, cell);
     if (rc != DATABASE_OK)
         return rc;
-    if (auto number = std::get_if<int64_t>(value)) {
-        out = *number;
+    if (cell->type == Cell::kNumber) {
+        out = cell->number;
         return DATABASE_OK;
     }
-    if (std::holds_alternative<std::monostate>(*value)) {
+    if (cell->type == Cell::kNull) {
         out = 0;
         return DATABASE_OK;
     }
@@ -116,17 +134,20 @@ int CRecordSet::GetInt(int column, int& out)
 
 int CRecordSet::GetText(int column, CBasicString& text)
 {
-    const Value* value = nullptr;
-    int rc = Cell(column, value);
+    const Cell* cell = nullptr;
+    int rc = GetCell(column, cell);
     if (rc != DATABASE_OK)
         return rc;
-    if (auto stored = std::get_if<std::wstring>(value)) {
+    if (cell->type == Cell::kText) {
         // Into the caller's buffer when it is large enough: a reader of
         // many rows allocates once.
-        text.AssignCopy(stored->c_str());
+        static thread_local std::wstring wide;
+        wide.clear();
+        AppendUtf8AsWide(wide, m_texts.data() + cell->number, cell->length);
+        text.AssignCopy(wide.c_str());
         return DATABASE_OK;
     }
-    if (std::holds_alternative<std::monostate>(*value)) {
+    if (cell->type == Cell::kNull) {
         text.Empty();
         return DATABASE_OK;
     }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "DataBase/AbstractRecordSet.h"
@@ -15,14 +14,15 @@ class CRecordSet : public CAbstractRecordSet {
 public:
     // What made the set; ReadWord takes only word sets.
     enum Kind { kPlain, kWords };
-    using Value = std::variant<std::monostate, int64_t, std::wstring, std::vector<BYTE>>;
 
     explicit CRecordSet(Kind kind = kPlain) : m_kind(kind) {}
 
     Kind GetKind() const { return m_kind; }
     // Appends every row the statement still gives.
     void AppendRows(SqlStatement& statement);
-    void AppendRow(std::vector<Value> row) { m_rows.push_back(std::move(row)); }
+    // Makes room for about rows more rows of columns values each, so that
+    // a large set is written once rather than copied as it grows.
+    void Reserve(size_t rows, int columns);
     void Reverse();
 
     int64_t GetCount() override;
@@ -34,10 +34,29 @@ public:
     int MoveNext() override;
 
 private:
+    // One value: a number, or the place of a text (UTF-8, as SQLite gives
+    // it) in m_texts or of a blob in m_bytes.
+    struct Cell {
+        enum Type : uint8_t { kNull, kNumber, kText, kBlob };
+        int64_t number = 0;  // the number, or the offset of the text or blob
+        uint32_t length = 0; // bytes of a text or blob (SQLite's are shorter)
+        Type type = kNull;
+    };
+    struct Row {
+        size_t first; // its first cell in m_cells
+        int columns;
+    };
+
     // The value at column of the current row, or the failure code.
-    int Cell(int column, const Value*& value) const;
+    int GetCell(int column, const Cell*& cell) const;
 
     Kind m_kind;
-    std::vector<std::vector<Value>> m_rows;
+    // Every row's values kept together, so that a set of many rows takes a
+    // few large blocks rather than blocks for each row and each text, and
+    // gives them back whole when it is released.
+    std::vector<Row> m_rows;
+    std::vector<Cell> m_cells;
+    std::string m_texts;
+    std::vector<BYTE> m_bytes;
     size_t m_position = 0;
 };

@@ -306,6 +306,17 @@ BEGIN
 END;
 )SQL";
 
+// What a new entry changes beside it (its change time, its list's word
+// count, the removal record of its pair) is kept by the one insert of the
+// component (InsertListEntry) rather than by triggers: a trigger on the
+// insert made SQLite copy every page the insert changed into a statement
+// journal, for each entry of a list's save.
+const char* const kEntryInsertsWithoutTriggers = R"SQL(
+DROP TRIGGER list_entry_added;
+DROP TRIGGER list_entry_back;
+DROP TRIGGER list_entry_counted;
+)SQL";
+
 // The folded key of each row of table (id, text column, key column) made
 // again by FoldText. Where the new key of a row is taken by another row
 // under a unique index, the row keeps its old key: no row is merged or
@@ -386,6 +397,8 @@ void RunSteps(SqliteConnection& connection, int from, int to, bool seed)
         connection.Execute(kSyncChanges);
     if (from < 5 && to >= 5)
         connection.Execute(kWordCounts);
+    if (from < 6 && to >= 6)
+        connection.Execute(kEntryInsertsWithoutTriggers);
 }
 
 // The tables (with their columns) and the named indexes of a layout.

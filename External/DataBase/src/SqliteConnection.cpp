@@ -12,7 +12,8 @@ const char* const kFixedSettings = "PRAGMA foreign_keys = ON; PRAGMA synchronous
                                    " PRAGMA journal_size_limit = 1048576;";
 
 // The page cache and memory map of a connection grow with the data file
-// up to this, so that searches of a large dictionary stay in memory.
+// up to this, so that searches of a large dictionary and long writes stay in
+// memory.
 constexpr long long kMaxCacheBytes = 512LL * 1024 * 1024;
 
 // Wide texts up to this many characters are bound from room the statement
@@ -21,15 +22,15 @@ constexpr size_t kKeptTextRoom = 1024;
 
 }  // namespace
 
-std::string ConnectionSettings(const std::string& path)
+std::string ConnectionSettings(const std::string& path, long long cacheKib)
 {
     std::string settings = kFixedSettings;
+    settings += " PRAGMA cache_size = -" + std::to_string(cacheKib > 0 ? cacheKib : kMaxCacheBytes / 1024) + ";";
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || info.st_size <= 0)
         return settings;
     const long long bytes = std::min<long long>(kMaxCacheBytes, info.st_size + info.st_size / 4);
-    const long long cacheKib = std::max<long long>(2048, bytes / 1024);
-    settings += " PRAGMA cache_size = -" + std::to_string(cacheKib) + "; PRAGMA mmap_size = " + std::to_string(bytes) + ";";
+    settings += " PRAGMA mmap_size = " + std::to_string(bytes) + ";";
     return settings;
 }
 

@@ -38,10 +38,15 @@ struct CachedStatement {
 // The settings of every connection to the data file at path (UTF-8), as
 // statements: foreign keys checked, every commit on the disk before it
 // returns, savepoint journals in memory, a write-ahead log that shrinks back
-// to 1 MB whenever a checkpoint empties it, and a page cache and memory map
-// sized to the file as it is now (with room to grow a quarter, at most
-// 512 MB), never below SQLite's own 2 MB cache.
-std::string ConnectionSettings(const std::string& path);
+// to 1 MB whenever a checkpoint empties it, a memory map sized to the file
+// as it is now (with room to grow a quarter, at most 512 MB) and a page
+// cache that may grow to 512 MB. SQLite takes a cache page only for a page
+// it reads or writes, so a small file keeps a small cache, while a file that
+// grows in one long transaction (a list of 400,000 rows saved at once) keeps
+// its pages in memory instead of spilling them into the log and reading
+// them back for every row.
+// cacheKib: the cache's limit in KiB instead (a test's small cache).
+std::string ConnectionSettings(const std::string& path, long long cacheKib = 0);
 
 // One use of a cached statement: bound, stepped, reset when it ends.
 class SqlStatement {

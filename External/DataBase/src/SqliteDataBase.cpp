@@ -17,6 +17,11 @@ void CSqliteDataBase::SetFileLayerForTests(const char* vfsName)
     CDataFileConnections::SetFileLayerForTests(vfsName);
 }
 
+void CSqliteDataBase::SetPageCacheForTests(long long kib)
+{
+    CDataFileConnections::SetPageCacheForTests(kib);
+}
+
 void CSqliteDataBase::AbandonThreadTransaction(std::thread::id thread)
 {
     m_file.AbandonThreadTransaction(thread);

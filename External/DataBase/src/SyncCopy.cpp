@@ -7,6 +7,7 @@
 #include <set>
 
 #include "DataBase/DataBaseResult.h"
+#include "StoredEntries.h"
 #include "StoredWords.h"
 #include "SyncExchange.h"
 #include "utility/TextCodec.h"
@@ -374,12 +375,15 @@ int StoreEntry(SqliteConnection& connection, int64_t listId, const SyncEntry& en
                       " WHERE list_id = ?1 AND word_id = ?2 AND meaning_id = ?3");
     find.Bind(1, listId).Bind(2, word.id).Bind(3, meaning.id);
     if (!find.Step()) {
-        SqlStatement insert(connection,
-                            "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered, date_status,"
-                            " changed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        insert.Bind(1, listId).Bind(2, word.id).Bind(3, meaning.id).Bind(4, entry.status);
-        insert.Bind(5, entry.enteredDate).Bind(6, entry.statusDate).BindUtf8(7, entry.changed);
-        insert.Run();
+        NewListEntry added;
+        added.listId = listId;
+        added.wordId = word.id;
+        added.meaningId = meaning.id;
+        added.status = entry.status;
+        added.entered = entry.enteredDate;
+        added.answered = entry.statusDate;
+        added.changed = entry.changed;
+        InsertListEntry(connection, added);
         return DATABASE_OK;
     }
     if (find.Int(1) == entry.status && find.Text(2) == entry.enteredDate && find.Text(3) == entry.statusDate &&

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "DataBaseClock.h"
 #include "RecordSet.h"
 #include "RecordText.h"
+#include "StoredEntries.h"
 
 namespace {
 
@@ -94,16 +96,21 @@ int CVocabularyLists::AddListEntry(WordLinkRecord& link, int)
     if (answered.empty())
         answered = entered;
     int64_t id = 0;
-    int result = m_file.Write([&](SqliteConnection& connection) -> int {
-        SqlStatement insert(connection,
-                            "INSERT INTO list_entry(list_id, word_id, meaning_id, status, date_entered, date_status)"
-                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        insert.Bind(1, link.listId).Bind(2, link.wordId).Bind(3, link.meaningId).Bind(4, ClampStatus(link.statusCount));
-        insert.Bind(5, entered).Bind(6, answered);
-        insert.Run();
-        id = connection.LastInsertId();
-        return DATABASE_OK;
-    }, CDataFileConnections::kOneStatement);
+    NewListEntry entry;
+    entry.listId = link.listId;
+    entry.wordId = link.wordId;
+    entry.meaningId = link.meaningId;
+    entry.status = ClampStatus(link.statusCount);
+    entry.entered = entered;
+    entry.answered = answered;
+    // The insert is refused before it writes anything; its later steps
+    // cannot be refused.
+    int result = m_file.Write(
+        [&](SqliteConnection& connection) -> int {
+            id = InsertListEntry(connection, entry);
+            return DATABASE_OK;
+        },
+        CDataFileConnections::kStepsUndoneByBody);
     if (result == DATABASE_OK)
         link.linkId = id;
     return result;
@@ -215,6 +222,11 @@ CAbstractRecordSet* CVocabularyLists::QueryWords(const CQueryOptions& options)
                               " OR (?2 = 3 AND e.status > 0) OR (?2 = 4 AND e.status = 0))"
                               " ORDER BY e.id");
             read.Bind(1, listId).Bind(2, filter).Bind(3, from).Bind(4, to);
+            // The list's word count is the most its query gives.
+            SqlStatement count(connection, "SELECT word_count FROM vocab_list WHERE id = ?1");
+            count.Bind(1, listId);
+            if (count.Step())
+                set->Reserve(static_cast<size_t>(std::max<int64_t>(count.Int64(0), 0)), read.ColumnCount());
             set->AppendRows(read);
         }
         return set.release();
@@ -228,7 +240,9 @@ int CVocabularyLists::ReadWord(CAbstractRecordSet* set, WordRecord& word)
         return DATABASE_INVALID_ARGUMENT;
     if (words->IsEOF())
         return DATABASE_NO_ROW;
-    WordRecord read;
+    // Read into a record the thread keeps and swapped with the caller's, so
+    // that a reader of many rows reuses the room of its texts.
+    static thread_local WordRecord read;
     int result = DATABASE_OK;
     auto check = [&](int rc) {
         if (rc != DATABASE_OK && result == DATABASE_OK)
@@ -245,7 +259,7 @@ int CVocabularyLists::ReadWord(CAbstractRecordSet* set, WordRecord& word)
     check(words->GetText(8, read.dateText));
     check(words->GetInt(9, read.typeId));
     if (result == DATABASE_OK)
-        word = std::move(read);
+        std::swap(word, read);
     return result;
 }
 

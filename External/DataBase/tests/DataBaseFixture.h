@@ -47,18 +47,25 @@ protected:
 };
 
 // SQL that takes a file of the current layout back to layout 4, whose lists
-// keep no word count.
+// keep no word count and whose new entries are stamped by triggers.
 constexpr const char* kBackToLayout4 =
-    "DROP TRIGGER list_entry_counted; DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
-    "ALTER TABLE vocab_list DROP COLUMN word_count; PRAGMA user_version = 4;";
+    "DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
+    "ALTER TABLE vocab_list DROP COLUMN word_count;"
+    "CREATE TRIGGER list_entry_added AFTER INSERT ON list_entry WHEN NEW.changed = '' BEGIN"
+    " UPDATE list_entry SET changed = strftime('%Y-%m-%dT%H:%M:%fZ', 'now') WHERE id = NEW.id; END;"
+    "CREATE TRIGGER list_entry_back AFTER INSERT ON list_entry BEGIN"
+    " DELETE FROM sync_deleted WHERE (list_guid, word_language, word, meaning_language, meaning) IN"
+    " (SELECT l.guid, w.language_id, w.fold, m.language_id, m.fold FROM vocab_list l, word w, meaning m"
+    " WHERE l.id = NEW.list_id AND w.id = NEW.word_id AND m.id = NEW.meaning_id); END;"
+    "PRAGMA user_version = 4;";
 
 // SQL that takes a file of the current layout back to layout 2, without
 // the word counts and what synchronisation's merge added in layout 4.
 constexpr const char* kBackToLayout2 =
-    "DROP TRIGGER list_entry_counted; DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
+    "DROP TRIGGER list_entry_uncounted; DROP TRIGGER list_entry_recounted;"
     "ALTER TABLE vocab_list DROP COLUMN word_count;"
     "DROP TRIGGER vocab_list_added; DROP TRIGGER vocab_list_changed; DROP TRIGGER vocab_list_removed;"
-    "DROP TRIGGER list_entry_added; DROP TRIGGER list_entry_back; DROP TRIGGER list_entry_changed;"
+    "DROP TRIGGER list_entry_changed;"
     "DROP TRIGGER list_entry_removed; DROP TRIGGER list_entry_moved; DROP TABLE sync_deleted;"
     "ALTER TABLE vocab_list DROP COLUMN changed; ALTER TABLE list_entry DROP COLUMN changed;"
     "PRAGMA user_version = 2;";

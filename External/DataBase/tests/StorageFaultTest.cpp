@@ -79,6 +79,16 @@ protected:
     {
         db.reset();
         CSqliteDataBase::SetFileLayerForTests(nullptr);
+        CSqliteDataBase::SetPageCacheForTests(0);
+    }
+    // The data file opened again with SQLite's own small page cache, so
+    // that a long transaction's pages reach the log before its commit.
+    void ReopenWithASmallCache()
+    {
+        db.reset();
+        CSqliteDataBase::SetPageCacheForTests(2048);
+        db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
+        ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
     }
     // The data file as another program finds it afterwards: whole, and
     // opened by a component on the ordinary file layer.
@@ -232,6 +242,7 @@ TEST_F(FullDiskTest, AFailingCommitIsThrownAndLeavesNothingOfTheTransaction)
 
 TEST_F(FullDiskTest, ATransactionIsKeptWholeOrNotAtAllWhenAWriteInItMeetsAFullDisk)
 {
+    ReopenWithASmallCache();
     ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
     ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
     WordKeyRecord first = EnglishWord(L"first");
@@ -263,6 +274,7 @@ TEST_F(FullDiskTest, ATransactionIsKeptWholeOrNotAtAllWhenAWriteInItMeetsAFullDi
 // kept without it, and the transaction is kept whole or not at all.
 TEST_F(FullDiskTest, WordsAndMeaningsOfATransactionAreKeptWholeOrNotAtAllOnAFullDisk)
 {
+    ReopenWithASmallCache();
     ASSERT_EQ(RawValue(file, "PRAGMA wal_checkpoint(TRUNCATE)"), "0");
     ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
     WordKeyRecord first = EnglishWord(L"first");

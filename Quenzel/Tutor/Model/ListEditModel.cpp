@@ -350,7 +350,8 @@ bool CListEditModel::SaveNewRow(int index, RowRecords& records, int statusChange
     // A reserved id that came back is used up; a word or meaning that was
     // stored already leaves it for the next row.
     if (nextWord > 0 && records.word.id == nextWord) ++nextWord;
-    if (nextMeaning > 0 && records.meaning.id == nextMeaning) ++nextMeaning;
+    const bool newMeaning = nextMeaning > 0 && records.meaning.id == nextMeaning;
+    if (newMeaning) ++nextMeaning;
     const bool wordIsLeft = WordIsLeft();
     const auto leftId = static_cast<ULONGLONG>(wordIsLeft ? records.word.id : records.meaning.id);
     const auto rightId = static_cast<ULONGLONG>(wordIsLeft ? records.meaning.id : records.word.id);
@@ -359,7 +360,9 @@ bool CListEditModel::SaveNewRow(int index, RowRecords& records, int statusChange
     WordLinkRecord link = MakeLink(0, today);
     link.wordId = records.word.id;
     link.meaningId = records.meaning.id;
-    const int found = Store([&] { return m_database->UpdateListEntry(link, kListEntryLookUp); });
+    // A meaning stored just now is in no list yet: nothing to look up.
+    const int found =
+        newMeaning ? DATABASE_NO_ROW : Store([&] { return m_database->UpdateListEntry(link, kListEntryLookUp); });
     bool ok = found == 0;
     if (found == DATABASE_NO_ROW) {
         ok = Store([&] { return m_database->AddListEntry(link, 0); }) == 0;
