@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <system_error>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -34,6 +36,20 @@
 #include "utility/ErrorReport.h"
 
 namespace {
+
+// Hands the heap's free room back to the system. After hundreds of thousands
+// of rows that takes seconds (a system call for each free run of pages, most
+// in the worker's heap), so it runs on a thread of its own: the window the
+// user waits for is not held up, and the work goes to another core.
+void ReturnFreeRoomToTheSystem() {
+#ifdef __GLIBC__
+    try {
+        std::thread([] { malloc_trim(0); }).detach();
+    } catch (const std::system_error&) {
+        malloc_trim(0);
+    }
+#endif
+}
 
 const char kSourceFile[] = ".\\EditListDlg";
 constexpr int kMinimumWidth = 800;
@@ -599,12 +615,10 @@ void CEditListDlg::FinishJob(const WorkerResult* end) {
         }
     }
     ShowRows();
-#ifdef __GLIBC__
-    // A load or an import passed every row through buffers of its own (the
-    // query's rows, the file's lines): their room goes back to the system,
-    // the rows are kept once, in the list box.
-    if (job == EDIT_JOB_IMPORT) malloc_trim(0);
-#endif
+    // An import passed every row through buffers of its own (the file's
+    // lines): their room goes back to the system, the rows are kept once, in
+    // the list box.
+    if (job == EDIT_JOB_IMPORT) ReturnFreeRoomToTheSystem();
     EnableWhileJob(false);
     UpdateButtons();
     // A save the data file did not take keeps the editor open with its rows,
@@ -637,11 +651,9 @@ void CEditListDlg::OnDestroy() {
 void CEditListDlg::ReleaseRows() {
     m_listBox->EndEdit();
     m_listBox->ResetContent();
-#ifdef __GLIBC__
     // The rows were many small blocks, most from the worker's heap: handed
     // back to the system now rather than kept for the next list.
-    malloc_trim(0);
-#endif
+    ReturnFreeRoomToTheSystem();
 }
 
 void CEditListDlg::paintEvent(QPaintEvent* event) {
