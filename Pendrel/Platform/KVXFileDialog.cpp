@@ -2,11 +2,14 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringList>
+#include <QTreeView>
 
+#include <algorithm>
 #include <mutex>
 
 #include "Pendrel/Platform/KVXText.h"
@@ -54,6 +57,12 @@ bool ShowDialog(QWidget* parent, const KVXFileDialogRequest& request, KVXFileDia
         const int index = request.filterIndex;
         if (index >= 1 && index <= filters.size()) dialog.selectNameFilter(filters.at(index - 1));
     }
+    // Wide enough for the size, type and date of a file in full, each
+    // column as wide as its texts.
+    dialog.resize(std::max(dialog.width(), 820), std::max(dialog.height(), 480));
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        for (int column = 1; column < details->header()->count(); ++column)
+            details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
