@@ -549,17 +549,10 @@ protected:
     int EndBySignal(pid_t pid, int number, long long& milliseconds) {
         const auto sent = std::chrono::steady_clock::now();
         kill(pid, number);
-        int status = -1;
-        const bool ended = XDesktop::WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120);
+        const int status = WaitForExit(pid);
         milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
-        std::erase(m_programs, pid);
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status;
     }
 
     // Where the pages of the main window's tab control begin (the tab bar's
