@@ -1,5 +1,9 @@
 #include "OnlineServices/Sendrix/SFtpConnection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -22,6 +26,16 @@ const char kSourceFile[] = ".\\SFtpConnection";
 const wchar_t kLogSource[] = L".\\SFtpConnection";
 const wchar_t kOnline[] = L"ONLINE";
 constexpr int kFolderBufferSize = 260;
+
+// The agent's SSH traffic is mostly small messages (read requests, window
+// updates) that the server must have before it sends on. Without this, the
+// kernel holds a small send back until the previous one is acknowledged,
+// which the server delays: a download then waits tens of milliseconds at a
+// time, and took twice as long.
+void SendSmallMessagesAtOnce(CAbstractSocket* socket) {
+    int on = 1;
+    setsockopt((int)socket->GetHandle(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 } // namespace
 
@@ -59,6 +73,7 @@ int CSFtpConnection::Connect(CAbstractOnlineProfile* profile) {
         return m_result;
     }
     LogEvent(2, __LINE__);
+    SendSmallMessagesAtOnce(m_socket);
     m_messages.SetSocket(m_socket);
 
     m_ipc = new (std::nothrow) CSFtpIpc(&m_messages);
