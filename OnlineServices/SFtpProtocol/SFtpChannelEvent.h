@@ -17,9 +17,11 @@
 //
 // A wait does not spin before it sleeps: on a machine with few cores the
 // other end mostly runs on the same one, and a spinning wait only takes
-// the time it would answer in. It yields the core a few times instead,
+// the time it would answer in. It yields the core instead, up to 32 times,
 // which hands it to the other end without a sleep, a ring and a wake-up
-// (a download took a quarter less CPU time so).
+// (a download took a quarter less CPU time so). An answer mostly comes
+// within those yields: with 4 of them, a 256 MiB download took a tenth
+// longer than with 32, as the waits slept more often.
 
 #include <sched.h>
 
@@ -109,7 +111,7 @@ public:
 
 private:
     // How often a wait gives up the core before it sleeps.
-    static constexpr int kYieldsBeforeSleep = 4;
+    static constexpr int kYieldsBeforeSleep = 32;
 
     SFtpEventState* m_state = nullptr;
 };
