@@ -20,6 +20,20 @@ constexpr long long kMaxCacheBytes = 512LL * 1024 * 1024;
 // keeps.
 constexpr size_t kKeptTextRoom = 1024;
 
+// SQLite counts the memory it holds under a lock of its own at every
+// allocation unless told not to; nothing here reads the count, and the lock
+// cost a twentieth of a large import. The setting is SQLite's for the whole
+// process and only takes before SQLite first starts: where something else
+// started it already, it stays as it is.
+void LeaveMemoryUncounted()
+{
+    static const bool done = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 std::string ConnectionSettings(const std::string& path, long long cacheKib)
@@ -36,6 +50,7 @@ std::string ConnectionSettings(const std::string& path, long long cacheKib)
 
 SqliteConnection::SqliteConnection(const std::string& path, bool create, int busyTimeoutMs, const char* vfs)
 {
+    LeaveMemoryUncounted();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
