@@ -12,6 +12,7 @@
 #include "Pendrel/Image/KVXImage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Pendrel/Image/KVXWorkingImage.h"
@@ -87,7 +88,20 @@ void TurnTile(CKVXImage& source, const QuarterTurn& turn, CKVXImage& work, long 
         BYTE* out = work.GetBits(static_cast<DWORD>(Y));
         if (bpp == 24) {
             const BYTE* in = bits + static_cast<size_t>(sy) * stride + 3 * static_cast<size_t>(sx);
-            for (BYTE* pixel = out + 3 * tx; pixel < out + 3 * xEnd; pixel += 3, in += step) {
+            BYTE* pixel = out + 3 * tx;
+            BYTE* const last = out + 3 * (xEnd - 1);
+            // A row of the tile reads one source column. Four bytes move at
+            // once where the fourth is there to read (not past the source's
+            // last column) and is written over by the next pixel (not the
+            // tile row's last).
+            if (sx + 1 < turn.width) {
+                for (; pixel < last; pixel += 3, in += step) {
+                    uint32_t value;
+                    memcpy(&value, in, 4);
+                    memcpy(pixel, &value, 4);
+                }
+            }
+            for (; pixel <= last; pixel += 3, in += step) {
                 pixel[0] = in[0];
                 pixel[1] = in[1];
                 pixel[2] = in[2];

@@ -68,8 +68,11 @@ void ExpectTurned(const Turn& turn, CKVXImage& source, CKVXImage& result) {
 }
 
 TEST(ImageRotateCrop, TurnsMapEveryPixelAtEveryDepth) {
-    // 3 x 2 as the smallest case, 130 x 70 across the tile edges.
-    const long sizes[][2] = {{3, 2}, {13, 7}, {130, 70}};
+    // 3 x 2 as the smallest case, 130 x 70 across the tile edges; 12 x 8 and
+    // 132 x 68 have rows without padding at 24 bpp both ways, so that a
+    // pixel moved with a byte too many would spill into the next row or
+    // read past the source's end.
+    const long sizes[][2] = {{3, 2}, {13, 7}, {130, 70}, {12, 8}, {132, 68}};
     for (const long* size : sizes)
         for (DWORD bpp : kDepths)
             for (const Turn& turn : kTurns) {
