@@ -40,6 +40,13 @@ std::ostream& operator<<(std::ostream& os, const Fields& f) {
 
 CBasicDateTime At(const Fields& f) { return CBasicDateTime(f.year, f.month, f.day, f.hour, f.minute, f.second); }
 
+// A date moved by a span of days, hours, minutes and seconds, and where it lands.
+struct SpanCase {
+    Fields start;
+    int days, hours, minutes, seconds;
+    Fields expected;
+};
+
 class BasicDateTimeTest : public ReportCapture {};
 
 TEST_F(BasicDateTimeTest, PacksIntoFiveBytesMostSignificantFieldFirst) {
@@ -133,12 +140,7 @@ TEST_F(BasicDateTimeTest, WeekdayDayOfYearAndStepsAgreeWithTheCalendar) {
 }
 
 TEST_F(BasicDateTimeTest, AddAndSubtractCarryAcrossMonthsAndYears) {
-    struct Case {
-        Fields start;
-        int days, hours, minutes, seconds;
-        Fields expected;
-    };
-    const Case cases[] = {
+    const SpanCase cases[] = {
         {{2012, 2, 28, 0, 0, 0}, 1, 0, 0, 0, {2012, 2, 29, 0, 0, 0}},
         {{2011, 2, 28, 0, 0, 0}, 1, 0, 0, 0, {2011, 3, 1, 0, 0, 0}},
         {{2011, 12, 31, 23, 59, 45}, 0, 0, 0, 30, {2012, 1, 1, 0, 0, 15}},
@@ -148,7 +150,7 @@ TEST_F(BasicDateTimeTest, AddAndSubtractCarryAcrossMonthsAndYears) {
         {{2011, 1, 1, 0, 0, 10}, 0, 0, 0, -20, {2010, 12, 31, 23, 59, 50}},
         {{2012, 3, 1, 0, 0, 0}, -1, 0, 0, 0, {2012, 2, 29, 0, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const SpanCase& c : cases) {
         CBasicDateTimeSpan span(c.days, c.hours, c.minutes, c.seconds);
         EXPECT_EQ(FieldsOf(At(c.start).AddSpan(span)), c.expected) << c.start;
         EXPECT_EQ(FieldsOf(At(c.expected).SubtractSpan(span)), c.start) << c.expected;
@@ -166,12 +168,7 @@ TEST_F(BasicDateTimeTest, AddAndSubtractCarryAcrossMonthsAndYears) {
 TEST_F(BasicDateTimeTest, DaysPastTheirMonthsLengthMoveDayByDay) {
     // 30 February is accepted: forward its next day is 1 March, back it
     // steps through the days of February.
-    struct Case {
-        Fields start;
-        int days, hours, minutes, seconds;
-        Fields expected;
-    };
-    const Case cases[] = {
+    const SpanCase cases[] = {
         {{2011, 2, 30, 0, 0, 0}, 1, 0, 0, 0, {2011, 3, 1, 0, 0, 0}},
         {{2011, 2, 30, 22, 0, 0}, 0, 3, 0, 0, {2011, 3, 1, 1, 0, 0}},
         {{2011, 2, 30, 12, 0, 0}, 0, 1, 0, 0, {2011, 2, 30, 13, 0, 0}},
@@ -183,7 +180,7 @@ TEST_F(BasicDateTimeTest, DaysPastTheirMonthsLengthMoveDayByDay) {
         {{2011, 2, 30, 0, 0, 0}, -30, 0, 0, 0, {2011, 1, 31, 0, 0, 0}},
         {{2011, 2, 30, 1, 0, 0}, 0, -2, 0, 0, {2011, 2, 29, 23, 0, 0}},
     };
-    for (const Case& c : cases) {
+    for (const SpanCase& c : cases) {
         CBasicDateTimeSpan span(c.days, c.hours, c.minutes, c.seconds);
         EXPECT_EQ(FieldsOf(At(c.start).AddSpan(span)), c.expected) << c.start << " + " << c.days;
         EXPECT_EQ(FieldsOf(At(c.start).SubtractSpan(CBasicDateTimeSpan() - span)), c.expected)
