@@ -141,11 +141,14 @@ SqlStatement& SqlStatement::Bind(int index, std::wstring_view text)
     return *this;
 }
 
-SqlStatement& SqlStatement::BindUtf8(int index, const std::string& text)
+SqlStatement& SqlStatement::BindUtf8(int index, std::string_view text)
 {
-    if (text.find('\0') != std::string::npos)
+    if (text.find('\0') != std::string_view::npos)
         throw SqlError{SQLITE_MISMATCH};
-    if (sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+    // An empty view may have no characters at all, which SQLite would bind
+    // as NULL rather than as the empty text.
+    const char* characters = text.empty() ? "" : text.data();
+    if (sqlite3_bind_text64(m_statement, index, characters, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
         m_connection.Fail(sqlite3_extended_errcode(m_connection.Handle()));
     return *this;
 }

@@ -61,7 +61,7 @@ public:
     // Texts holding NUL are refused (SqlError SQLITE_MISMATCH): a key must
     // never be cut at the NUL and match a shorter text.
     SqlStatement& Bind(int index, std::wstring_view text);
-    SqlStatement& BindUtf8(int index, const std::string& text);
+    SqlStatement& BindUtf8(int index, std::string_view text);
     SqlStatement& BindBlob(int index, const void* bytes, size_t size);
     SqlStatement& BindNull(int index);
 

@@ -7,7 +7,7 @@ int64_t InsertListEntry(SqliteConnection& connection, const NewListEntry& entry)
                         " changed) VALUES (?1, ?2, ?3, ?4, ?5, ?6,"
                         " CASE WHEN ?7 = '' THEN strftime('%Y-%m-%dT%H:%M:%fZ', 'now') ELSE ?7 END)");
     insert.Bind(1, entry.listId).Bind(2, entry.wordId).Bind(3, entry.meaningId).Bind(4, entry.status);
-    insert.Bind(5, entry.entered).Bind(6, entry.answered).BindUtf8(7, std::string(entry.changed));
+    insert.Bind(5, entry.entered).Bind(6, entry.answered).BindUtf8(7, entry.changed);
     insert.Run();
     const int64_t id = connection.LastInsertId();
 
