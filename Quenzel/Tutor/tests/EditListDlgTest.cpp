@@ -466,8 +466,8 @@ TEST_F(EditListDlgTest, KeysAfterAddReplaceThePlaceholderAndTabMovesThroughTheRo
     EXPECT_FALSE(editor.GetListBox()->isAncestorOf(focus()));
     EXPECT_EQ(Cells(editor, 0), (std::pair<std::wstring, std::wstring>{L"ciao", L"hello"}));
 
-    // A second row: a click at the end of the word's placeholder puts the
-    // caret after it; what is typed there is the word.
+    // A second row: a click into the word's edit, which starts empty below
+    // its hint; what is typed there is the word.
     QTest::mouseClick(add, Qt::LeftButton);
     CBasicListCtrlEdit* word = editor.GetListBox()->GetEditor();
     ASSERT_NE(word, nullptr);
