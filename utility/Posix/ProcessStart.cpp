@@ -42,6 +42,32 @@ void SetSpawnSignals(posix_spawnattr_t* attributes) {
     _exit(127);
 }
 
+// The starting side of a start through a middle process (one that ends at
+// once): closes the error pipe's write end, waits for the middle process
+// and reads the error the start wrote, if any. Nothing arrives when the
+// program runs: the pipe closes at exec. True once the program runs; false
+// with the last error when it could not be started.
+bool AwaitStart(pid_t middle, int forkError, int errorPipe[2]) {
+    close(errorPipe[1]);
+    if (middle < 0) {
+        close(errorPipe[0]);
+        SetLastErrorFromErrno(forkError);
+        return false;
+    }
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    int childError = 0;
+    ssize_t n;
+    while ((n = read(errorPipe[0], &childError, sizeof(childError))) < 0 && errno == EINTR) {
+    }
+    close(errorPipe[0]);
+    if (n == (ssize_t)sizeof(childError)) {
+        SetLastErrorFromErrno(childError);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HANDLE StartProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -96,26 +122,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
         execve(program.c_str(), argv.data(), environ);
         ReportChildFailure(errorPipe[1]);
     }
-    int forkError = errno;
-    close(errorPipe[1]);
-    if (middle < 0) {
-        close(errorPipe[0]);
-        SetLastErrorFromErrno(forkError);
-        return false;
-    }
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // Nothing arrives when the program runs: the pipe closes at exec.
-    int childError = 0;
-    ssize_t n;
-    while ((n = read(errorPipe[0], &childError, sizeof(childError))) < 0 && errno == EINTR) {
-    }
-    close(errorPipe[0]);
-    if (n == (ssize_t)sizeof(childError)) {
-        SetLastErrorFromErrno(childError);
-        return false;
-    }
-    return true;
+    return AwaitStart(middle, errno, errorPipe);
 }
 
 int StartWatchedProcess(const std::string& program, const std::vector<std::string>& arguments) {
@@ -165,27 +172,11 @@ int StartWatchedProcess(const std::string& program, const std::vector<std::strin
         (void)ignored;
         _exit(0);
     }
-    int forkError = errno;
-    close(errorPipe[1]);
+    const int forkError = errno;
     close(endPipe[1]);
-    if (middle < 0) {
-        close(errorPipe[0]);
+    // The watcher closes its copy of the error pipe before it waits.
+    if (!AwaitStart(middle, forkError, errorPipe)) {
         close(endPipe[0]);
-        SetLastErrorFromErrno(forkError);
-        return -1;
-    }
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // Nothing arrives when the program runs: the pipe closes at exec, and
-    // the watcher closes its end before it waits.
-    int childError = 0;
-    ssize_t n;
-    while ((n = read(errorPipe[0], &childError, sizeof(childError))) < 0 && errno == EINTR) {
-    }
-    close(errorPipe[0]);
-    if (n == (ssize_t)sizeof(childError)) {
-        close(endPipe[0]);
-        SetLastErrorFromErrno(childError);
         return -1;
     }
     return endPipe[0];
