@@ -33,6 +33,8 @@ CKeyboardApp::~CKeyboardApp() { CKVXHelpKey::SetCommand({}); }
 BOOL CKeyboardApp::InitInstance() {
     m_kvxApp = new CKVXApp();
     KVXSetApp(m_kvxApp);
+    // F1 opens the help from the first window on, the licence's included.
+    SetHelpFile();
     if (!m_kvxApp->Init(kApplicationId, nullptr)) return FALSE;
     SetLibraryLog(m_kvxApp->GetLog());
 
@@ -46,8 +48,6 @@ BOOL CKeyboardApp::InitInstance() {
         ReportAssertion(0, kSourceFile, 99);
         return FALSE;
     }
-
-    SetHelpFile();
 
     if (!m_runDialog) return FALSE;
     CKeyboardDlg dialog(m_options);

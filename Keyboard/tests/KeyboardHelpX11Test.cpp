@@ -19,6 +19,7 @@
 #include "KeyboardTestKit.h"
 #include "Pendrel/Platform/KVXLauncher.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
+#include "testing/Qt/ModalHelpKey.h"
 #include "utility/Posix/BasicRegistry.h"
 
 // X's headers after Qt's, whose names (KeyPress, None) they would take.
@@ -145,4 +146,29 @@ TEST_F(KeyboardHelpX11, F1OnTheKeyboardWindowAndInItsDialogsOpensTheHelp) {
     ASSERT_NO_FATAL_FAILURE(MovePointerOnto(dialog));
     ASSERT_NO_FATAL_FAILURE(PressF1AndWaitForHelp(5));
     dialog.DestroyWindow();
+}
+
+// On a first start the licence window comes before the keyboard; F1 in it
+// opens the help too. The licence is declined, so the start ends there.
+TEST(KeyboardHelpX11Licence, F1InTheLicenceWindowOpensTheHelp) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<std::wstring> opened;
+    KVXSetLauncherHandler([&](const CBasicString& path, KVX_LAUNCH_KIND kind) {
+        if (kind == KVX_LAUNCH_OPEN_FILE) opened.emplace_back(path.GetString());
+        return TRUE;
+    });
+    CKeyboardApp app;
+    KeyboardSetApp(&app);
+    app.SetRunDialog(false);
+    // Declined: the start ends with the licence window.
+    EXPECT_TRUE(kvxtest::PressF1InTheModalDialogOf(
+        display, [&] { EXPECT_FALSE(app.InitInstance()); }, [&] { return !opened.empty(); }));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::wstring(app.GetHelpFile().GetString()));
+    app.ExitInstance();
+    KeyboardSetApp(nullptr);
+    KVXSetLauncherHandler({});
+    XCloseDisplay(display);
 }

@@ -1,6 +1,8 @@
 #include "Pendrel/App/KVXHelp.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
 
 #include <string>
 
@@ -30,12 +32,20 @@ CBasicString KVXFindHelpFile(const wchar_t* programPath, const wchar_t* title, c
 }
 
 BOOL KVXShowHelp(QWidget* parent, const CBasicString& helpFile, const wchar_t* title) {
+    const CBasicString caption(title ? title : L"");
+    const auto tell = [caption](QWidget* parent, DWORD error) {
+        KVXMessageBox(parent, GetSystemErrorText(error).GetString(), caption.GetString(), MB_ICONERROR);
+    };
     DWORD error = ERROR_SUCCESS;
+    // An opener that starts and then fails (no program for the file) is
+    // told when it ends, over the window F1 was pressed in while it is
+    // still there.
+    const QPointer<QWidget> window(parent);
     if (!IsFile(helpFile))
         error = ERROR_FILE_NOT_FOUND;
-    else if (!KVXOpenFile(helpFile.GetString()))
+    else if (!KVXOpenFile(helpFile.GetString(), [tell, window](DWORD failure) { tell(window.data(), failure); }))
         error = ERROR_NO_ASSOCIATION;
     if (error == ERROR_SUCCESS) return TRUE;
-    KVXMessageBox(parent, GetSystemErrorText(error).GetString(), title ? title : L"", MB_ICONERROR);
+    tell(parent, error);
     return FALSE;
 }

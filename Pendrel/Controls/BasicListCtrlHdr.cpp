@@ -91,6 +91,16 @@ int CBasicListCtrlHdr::ColumnFromPoint(int x) const {
     return count();
 }
 
+int CBasicListCtrlHdr::TitleWidth(const QString& title) const {
+    // The style's margins around a label, measured on a wide section.
+    QStyleOptionHeader option;
+    option.initFrom(this);
+    option.rect = QRect(0, 0, 1000, std::max(1, height()));
+    const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    const int margins = std::max(0, label.left()) + std::max(0, option.rect.right() - label.right());
+    return fontMetrics().horizontalAdvance(title) + margins + kSortImageSize + 4;
+}
+
 void CBasicListCtrlHdr::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     CBasicListCtrlModel* list = ListModel();
     const bool sorted = list && logicalIndex >= 0 && logicalIndex < list->ColumnCount() &&

@@ -36,6 +36,9 @@ public:
     // The column under x (header coordinates, a border belongs to the left
     // column); the column count beyond the last one.
     int ColumnFromPoint(int x) const;
+    // The width a section needs to show the title whole, with the room of
+    // the sort arrow beside it.
+    int TitleWidth(const QString& title) const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

@@ -2,11 +2,13 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include <iterator>
 
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/Controls/KVXHTMLCtrl.h"
+#include "Pendrel/Controls/KVXHtmlView.h"
 #include "Pendrel/Image/KVXImage.h"
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
@@ -24,6 +26,14 @@ constexpr UINT kPlaceholder = 12000;
 constexpr UINT kAgreementPage = 151;
 constexpr UINT kRightPicture = 427;
 constexpr UINT kLeftPicture = 428;
+
+// A plain track in the text's background with a grey thumb; no arrows.
+const char kScrollBarStyle[] =
+    "QScrollBar:vertical { background: palette(base); width: 14px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: palette(mid); min-height: 24px; margin: 2px; border-radius: 4px; }"
+    "QScrollBar::handle:vertical:hover { background: palette(dark); }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
 
 const KVXDialogControl kControls[] = {
     {kSeparator, WC_STATIC, L"", 7, 45, 546, 1, WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ},
@@ -78,6 +88,11 @@ BOOL CEULADlg::OnInitDialog() {
     AddResizableControls();
     m_html->Create(this);
     if (m_placeholder) m_html->setGeometry(m_placeholder->geometry());
+    // The thumb stands out from its track: the agreement nearly fits, and
+    // the style's light thumb beside a small grey rest of the track looked
+    // like a thumb at the bottom while the text showed its top.
+    if (CKVXHtmlView* view = m_html->GetView())
+        view->verticalScrollBar()->setStyleSheet(QString::fromLatin1(kScrollBarStyle));
     m_html->show();
     return result;
 }

@@ -8,7 +8,12 @@
 //   working folder; it goes on running when the program that started it
 //   ends.
 // - KVXOpenFile hands an existing file to the desktop's opener
-//   ("xdg-open" on the PATH), detached.
+//   ("xdg-open" on the PATH), detached. With failed, the opener is
+//   watched: when it ends having failed (it found no program for the
+//   file, say), failed is called on the Qt application's thread with the
+//   system's error number for it (OpenerExitError, Shell.h); nothing is
+//   called when it succeeded or the program ended first. Nothing waits
+//   for it meanwhile.
 //
 // Tests put a handler in place of both, which answers instead.
 
@@ -24,10 +29,11 @@ enum KVX_LAUNCH_KIND {
 };
 
 using KVXLauncherHandler = std::function<BOOL(const CBasicString& path, KVX_LAUNCH_KIND kind)>;
+using KVXOpenFailed = std::function<void(DWORD error)>;
 
 // TRUE when the program was started.
 PENDREL_API BOOL KVXLaunchInstaller(const wchar_t* path);
-// TRUE when the desktop took the file.
-PENDREL_API BOOL KVXOpenFile(const wchar_t* path);
+// TRUE when the opener started (a handler in place: its answer).
+PENDREL_API BOOL KVXOpenFile(const wchar_t* path, KVXOpenFailed failed = {});
 // An empty handler brings the launcher back.
 PENDREL_API void KVXSetLauncherHandler(KVXLauncherHandler handler);

@@ -75,6 +75,8 @@ COLORREF CQuenzelApp::GetTabPageBkColor() { return m_kvxApp ? m_kvxApp->GetTabPa
 BOOL CQuenzelApp::InitInstance() {
     m_kvxApp = new CKVXApp();
     KVXSetApp(m_kvxApp);
+    // F1 opens the help from the first window on, the licence's included.
+    SetHelpFile();
     if (!m_kvxApp->Init(1, m_progress.get())) {
         m_startFailed = true;
         return FALSE;
@@ -154,7 +156,6 @@ BOOL CQuenzelApp::LoadDatabase() {
     m_options.SetDataBase(m_database);
     const int loaded = m_options.Load();
     m_settingsLoaded = loaded != 0;
-    SetHelpFile();
     return loaded != 0;
 }
 

@@ -718,7 +718,13 @@ BOOL CMultilineListBox::StartEdit(int row, int column) {
         rect = {item.left() + (hasImage ? CMultilineListRows::kStatusImageWidth : 0), item.top(), middle - 4,
                 item.bottom() + 1};
     }
-    auto* editor = new CBasicListCtrlEdit(row, column, column == 0 ? copy.word.m_text : copy.meaning.m_text, 0);
+    // A cell that shows its hint (a new row's) starts an empty edit: the
+    // hint stays a grey hint and is never text to type into.
+    const CBasicString& text = column == 0 ? copy.word.m_text : copy.meaning.m_text;
+    const CBasicString& placeholder = m_placeholders[column];
+    const bool showsHint = !placeholder.IsEmpty() && text.Compare(placeholder.GetString()) == 0;
+    auto* editor = new CBasicListCtrlEdit(row, column, showsHint ? CBasicString() : text, 0);
+    if (showsHint) editor->setPlaceholderText(KVXToQString(placeholder.GetString()));
     if (!editor->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL, rect, viewport(),
                         IDC_MULTILINE_EDITOR)) {
         delete editor;
@@ -745,17 +751,11 @@ BOOL CMultilineListBox::StartEdit(int row, int column) {
 }
 
 CBasicString CMultilineListBox::WithoutPlaceholder(int column, const CBasicString& before, const wchar_t* text) const {
-    CBasicString kept = text;
     const CBasicString& placeholder = m_placeholders[column == 0 ? 0 : 1];
-    if (placeholder.IsEmpty() || before.Compare(placeholder.GetString()) != 0) return kept;
-    // Typed before or after the placeholder (a click put the caret there):
-    // the placeholder goes, what was typed stays.
-    const int length = placeholder.GetLength();
-    if (kept.GetLength() > length && wcsncmp(kept.GetString(), placeholder.GetString(), length) == 0)
-        kept = kept.MidToEnd(length);
-    else if (kept.GetLength() > length && kept.Right(length).Compare(placeholder.GetString()) == 0)
-        kept = kept.Left(kept.GetLength() - length);
-    return kept;
+    // Nothing typed over the hint (the edit started empty): the cell keeps
+    // showing it.
+    if (!*text && !placeholder.IsEmpty() && before.Compare(placeholder.GetString()) == 0) return before;
+    return CBasicString(text);
 }
 
 void CMultilineListBox::OnEndEdit(int row, int column, const wchar_t* edited) {

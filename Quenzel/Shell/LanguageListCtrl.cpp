@@ -5,8 +5,12 @@
 #include <QStyle>
 
 #include <cwchar>
+#include <vector>
 
+#include "Pendrel/Controls/BasicListCtrlHdr.h"
+#include "Pendrel/Core/ColumnWidths.h"
 #include "Pendrel/Platform/KVXDrawText.h"
+#include "Pendrel/Platform/KVXText.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/Shell/LanguageListModel.h"
@@ -20,6 +24,7 @@ constexpr UINT kYes = 31179;
 constexpr UINT kNo = 31180;
 constexpr int kFlagIndent = 2;
 constexpr int kNameIndent = 20;
+constexpr int kLeastColumnWidth = 40;
 
 CBasicString CellText(const GridRow& row, int column) {
     switch (column) {
@@ -37,11 +42,19 @@ CLanguageListCtrl::CLanguageListCtrl(QObject* ownerPage, CLanguageListModel* mod
     : CCheckColumnListCtrl(parent), m_ownerPage(ownerPage), m_model(model) {}
 
 BOOL CLanguageListCtrl::AfterCreatingListCtrl() {
-    // Each column a third of the client width, less two scroll-bar widths.
+    // Each column a third of the client width, less two scroll-bar widths,
+    // but never narrower than its title ("Right To Left Reading Order").
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int columnWidth = std::max(40, (width() - 2 * frameWidth() - 2 * scrollBar) / 3);
-    int index = 0;
-    for (UINT title : kColumnTitles) AddColumn(index++, QuenzelString(title).GetString(), columnWidth, LVCFMT_LEFT);
+    const int available = std::max(3 * kLeastColumnWidth, width() - 2 * frameWidth() - 2 * scrollBar);
+    std::vector<int> needed;
+    for (UINT title : kColumnTitles) {
+        const QString text = KVXToQString(QuenzelString(title));
+        needed.push_back(std::max(kLeastColumnWidth, GetHeaderCtrl() ? GetHeaderCtrl()->TitleWidth(text) : 0));
+    }
+    const std::vector<int> widths = KVXShareColumnWidths(available, needed);
+    for (int index = 0; index < static_cast<int>(widths.size()); ++index)
+        AddColumn(index, QuenzelString(kColumnTitles[index]).GetString(), widths[static_cast<size_t>(index)],
+                  LVCFMT_LEFT);
     SetFullRowSel(TRUE);
     ModifyStyle(LVS_SINGLESEL, LVS_EDITLABELS | LVS_SHOWSELALWAYS);
     Reload();

@@ -34,6 +34,7 @@
 #include "Quenzel/Tutor/TutorDlg.h"
 #include "Quenzel/Tutor/VocabularyListFile.h"
 #include "utility/ErrorReport.h"
+#include "utility/PathName.h"
 
 namespace {
 
@@ -522,6 +523,9 @@ DWORD CEditListDlg::RunInstance() {
     SendMessage(this, WM_KVX_WORKER_STARTED, 0, 0);
     auto end = std::make_unique<WorkerResult>();
     const ListFileProgress progress = MakeJobProgress();
+    // The progress dialog names the list: an import's is named after its
+    // file, a load's and a save's is the name in the name box.
+    ShowJobName(m_job == EDIT_JOB_IMPORT ? GetFileTitleFromPath(m_importPath.GetString()) : m_model.GetName());
     switch (m_job.load()) {
     case EDIT_JOB_IMPORT: {
         const int before = m_model.GetRowCount();
@@ -566,6 +570,17 @@ ListFileProgress CEditListDlg::MakeJobProgress() {
         dialog->SetProgress(&info);
     };
     return progress;
+}
+
+void CEditListDlg::ShowJobName(const CBasicString& name) {
+    CProgressDlg* dialog = m_services.progress;
+    if (!dialog) return;
+    ProgressInfo info;
+    info.kind = 1;
+    info.text = name;
+    // The one list this window works on.
+    info.current1 = info.total1 = 1;
+    dialog->SetProgress(&info);
 }
 
 LRESULT CEditListDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

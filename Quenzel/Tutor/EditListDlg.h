@@ -94,6 +94,9 @@ protected:
     // How a job learns of a cancel and reports its rows: by default the
     // application's progress dialog. Called on the worker.
     virtual ListFileProgress MakeJobProgress();
+    // Shows the name of the list the job works on in the progress dialog's
+    // caption line (on the job's thread).
+    void ShowJobName(const CBasicString& name);
     void paintEvent(QPaintEvent* event) override;
 
 private:

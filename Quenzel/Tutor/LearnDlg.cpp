@@ -120,11 +120,6 @@ CLearnDlg::CLearnDlg(const QuenzelServices& services, QWidget* owner)
       m_session(services.database, m_listBox->GetRows()) {
     m_listBox->hide();
     m_listBox->SetMode(MULTILINE_MODE_LEARNING);
-    // "Total" shows the number of the word the view is on.
-    connect(m_listBox->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && m_job == LEARN_JOB_NONE) UpdateCounters(current.row());
-            });
 }
 
 CLearnDlg::~CLearnDlg() { WaitForJob(); }
@@ -181,7 +176,7 @@ BOOL CLearnDlg::OnInitDialog() {
     AddResizableControls();
     for (const Tip& tip : kTips)
         if (QWidget* control = GetDlgItem(tip.control)) m_toolTip.AddTool(control, QuenzelString(tip.text));
-    UpdateCounters(0);
+    UpdateCounters();
     StartJob(LEARN_JOB_LOAD);
     return result;
 }
@@ -266,7 +261,10 @@ LRESULT CLearnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnJobFinished();
         return 1;
     }
-    case WM_LEARN_COUNTERS: UpdateCounters(static_cast<int>(wParam)); return 0;
+    case WM_LEARN_COUNTERS:
+        m_session.NoteMarkedRow(static_cast<int>(wParam));
+        UpdateCounters();
+        return 0;
     default: return CKVXResizableDlg::WindowProc(message, wParam, lParam);
     }
 }
@@ -279,10 +277,7 @@ void CLearnDlg::OnJobFinished() {
     // act on it at once.
     if (job == LEARN_JOB_LOAD && m_listBox->GetRowCount() > 1 && !m_listBox->selectionModel()->hasSelection())
         m_listBox->SetCurrentCell(1, 0);
-    const QModelIndex current = m_listBox->currentIndex();
-    UpdateCounters(job == LEARN_JOB_KNOWN || job == LEARN_JOB_UNKNOWN ? (m_jobRows.empty() ? 0 : m_jobRows.back())
-                   : current.isValid()                                ? current.row()
-                                                                      : 0);
+    UpdateCounters();
     if (job == LEARN_JOB_SAVE && m_removedLinksSaved) {
         m_removedLinksSaved = false;
         if (m_listsChanged) m_listsChanged(m_session.GetQueryOptions().ListIds);
@@ -293,12 +288,12 @@ void CLearnDlg::OnJobFinished() {
     }
 }
 
-void CLearnDlg::UpdateCounters(int row) {
+void CLearnDlg::UpdateCounters() {
     const int64_t total = m_session.GetTotal();
     CBasicString known, unknown, position;
     known.Format(L"%I64d / %I64d", m_session.GetKnownCount(), total);
     unknown.Format(L"%I64d / %I64d", m_session.GetUnknownCount(), total);
-    position.Format(L"%d / %I64d", row, total);
+    position.Format(L"%d / %I64d", m_session.GetLastMarkedRow(), total);
     SetDlgItemText(IDC_LEARN_KNOWN_VALUE, known.GetString());
     SetDlgItemText(IDC_LEARN_UNKNOWN_VALUE, unknown.GetString());
     SetDlgItemText(IDC_LEARN_TOTAL_VALUE, position.GetString());
@@ -354,7 +349,7 @@ void CLearnDlg::OnRemove() {
     m_session.Remove(SelectedRows());
     m_listBox->clearSelection();
     m_listBox->RecalcHeights();
-    UpdateCounters(0);
+    UpdateCounters();
 }
 
 void CLearnDlg::OnOK() { AskToClose(); }

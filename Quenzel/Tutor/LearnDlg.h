@@ -123,7 +123,9 @@ private:
     void OnJobFinished();
     void AskToClose();
     void EnableControls(bool enable);
-    void UpdateCounters(int row);
+    // Known and unknown words, and the row marked last, each against the
+    // number of words.
+    void UpdateCounters();
     std::vector<int> SelectedRows() const;
     CAbstractProgressStatus* JobProgress() const;
 

@@ -293,17 +293,17 @@ void CQuizDlg::ShowEndMessageIfDone(QuizAnswerResult result) {
     QuenzelMessageBox(this, QuenzelString(kFinished).GetString(), MB_ICONINFORMATION);
 }
 
-void CQuizDlg::SelectMeaningText(bool focus) {
+void CQuizDlg::SelectMeaningText() {
     auto* meaning = GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
     if (!meaning || !meaning->isEnabled() || !meaning->isVisible()) return;
     meaning->selectAll();
-    if (focus) meaning->setFocus(Qt::OtherFocusReason);
+    meaning->setFocus(Qt::OtherFocusReason);
 }
 
 void CQuizDlg::OnAnswer(bool known) {
     const QuizAnswerResult result = m_session->Answer(known);
     UpdateView();
-    SelectMeaningText(false);
+    SelectMeaningText();
     ShowEndMessageIfDone(result);
 }
 
@@ -322,7 +322,7 @@ void CQuizDlg::OnVerify() {
         return;
     }
     UpdateView();
-    SelectMeaningText(true);
+    SelectMeaningText();
     ShowEndMessageIfDone(result);
 }
 

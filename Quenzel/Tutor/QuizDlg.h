@@ -88,9 +88,10 @@ private:
     void OnShowModeChanged();
     void OnSound(bool meaning);
     void ShowEndMessageIfDone(QuizAnswerResult result);
-    // After an answer the meaning box's text is selected, so that the next
-    // answer typed replaces it; after Verify the box has the focus again.
-    void SelectMeaningText(bool focus);
+    // After an answer, whichever button gave it, the meaning box has the
+    // focus with its text selected, so that the next answer typed replaces
+    // it.
+    void SelectMeaningText();
     void SetUpPictureLayout();
     // Shows the session's state: word, meaning, images, counters, buttons.
     void UpdateView();

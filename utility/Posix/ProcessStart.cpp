@@ -42,6 +42,32 @@ void SetSpawnSignals(posix_spawnattr_t* attributes) {
     _exit(127);
 }
 
+// The starting side of a start through a middle process (one that ends at
+// once): closes the error pipe's write end, waits for the middle process
+// and reads the error the start wrote, if any. Nothing arrives when the
+// program runs: the pipe closes at exec. True once the program runs; false
+// with the last error when it could not be started.
+bool AwaitStart(pid_t middle, int forkError, int errorPipe[2]) {
+    close(errorPipe[1]);
+    if (middle < 0) {
+        close(errorPipe[0]);
+        SetLastErrorFromErrno(forkError);
+        return false;
+    }
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    int childError = 0;
+    ssize_t n;
+    while ((n = read(errorPipe[0], &childError, sizeof(childError))) < 0 && errno == EINTR) {
+    }
+    close(errorPipe[0]);
+    if (n == (ssize_t)sizeof(childError)) {
+        SetLastErrorFromErrno(childError);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HANDLE StartProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -96,26 +122,64 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
         execve(program.c_str(), argv.data(), environ);
         ReportChildFailure(errorPipe[1]);
     }
-    int forkError = errno;
-    close(errorPipe[1]);
-    if (middle < 0) {
+    return AwaitStart(middle, errno, errorPipe);
+}
+
+int StartWatchedProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv = ArgumentPointers(arguments);
+    int errorPipe[2];
+    int endPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) < 0) {
+        SetLastErrorFromErrno(errno);
+        return -1;
+    }
+    if (pipe2(endPipe, O_CLOEXEC) < 0) {
+        SetLastErrorFromErrno(errno);
         close(errorPipe[0]);
-        SetLastErrorFromErrno(forkError);
-        return false;
+        close(errorPipe[1]);
+        return -1;
     }
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    // As for a detached program, the middle process ends at once; the
+    // watcher it leaves behind waits for the program and is nobody's child
+    // here either. Only async-signal-safe calls after the fork.
+    pid_t middle = fork();
+    if (middle == 0) {
+        close(errorPipe[0]);
+        close(endPipe[0]);
+        pid_t watcher = fork();
+        if (watcher < 0) ReportChildFailure(errorPipe[1]);
+        if (watcher > 0) _exit(0);
+        // Its own child is waited for, whatever this process did with
+        // SIGCHLD; a reader that is gone is no reason to be killed.
+        signal(SIGCHLD, SIG_DFL);
+        signal(SIGPIPE, SIG_IGN);
+        pid_t child = fork();
+        if (child < 0) ReportChildFailure(errorPipe[1]);
+        if (child == 0) {
+            sigset_t none;
+            sigemptyset(&none);
+            pthread_sigmask(SIG_SETMASK, &none, nullptr);
+            signal(SIGPIPE, SIG_DFL);
+            execve(program.c_str(), argv.data(), environ);
+            ReportChildFailure(errorPipe[1]);
+        }
+        close(errorPipe[1]);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 255;
+        ssize_t ignored = write(endPipe[1], &code, sizeof(code));
+        (void)ignored;
+        _exit(0);
     }
-    // Nothing arrives when the program runs: the pipe closes at exec.
-    int childError = 0;
-    ssize_t n;
-    while ((n = read(errorPipe[0], &childError, sizeof(childError))) < 0 && errno == EINTR) {
+    const int forkError = errno;
+    close(endPipe[1]);
+    // The watcher closes its copy of the error pipe before it waits.
+    if (!AwaitStart(middle, forkError, errorPipe)) {
+        close(endPipe[0]);
+        return -1;
     }
-    close(errorPipe[0]);
-    if (n == (ssize_t)sizeof(childError)) {
-        SetLastErrorFromErrno(childError);
-        return false;
-    }
-    return true;
+    return endPipe[0];
 }
 
 std::string FindProgramOnPath(const std::string& name) {

@@ -23,6 +23,14 @@ HANDLE StartProcess(const std::string& program, const std::vector<std::string>& 
 // it could not be started.
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// Starts the program detached, as StartDetachedProcess does, with a
+// watcher beside it that tells how it ended: the read end of a pipe
+// (close-on-exec), on which the program's exit code arrives as one int once
+// it has ended (128 + the signal's number when a signal ended it). The
+// caller reads and closes it; a watcher whose reader has gone ends quietly.
+// -1 with the last error when the program could not be started.
+int StartWatchedProcess(const std::string& program, const std::vector<std::string>& arguments);
+
 // The path of a program: a name with '/' as it stands, else the first
 // executable file of that name in the folders of PATH; "" when none.
 std::string FindProgramOnPath(const std::string& name);

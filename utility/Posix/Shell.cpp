@@ -100,8 +100,9 @@ bool MoveToTrash(const std::string& path) {
     return false;
 }
 
-// Starts a program of PATH on one file, detached.
-int StartOnFile(const char* program, std::vector<std::string> options, const wchar_t* file) {
+// Starts a program of PATH on one file, detached; with ending, watched
+// (StartWatchedProcess).
+int StartOnFile(const char* program, std::vector<std::string> options, const wchar_t* file, int* ending = nullptr) {
     std::string path = FindProgramOnPath(program);
     if (path.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -110,7 +111,9 @@ int StartOnFile(const char* program, std::vector<std::string> options, const wch
     std::vector<std::string> arguments = {program};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.push_back(ToSystemText(file));
-    return StartDetachedProcess(path, arguments) ? 1 : 0;
+    if (!ending) return StartDetachedProcess(path, arguments) ? 1 : 0;
+    *ending = StartWatchedProcess(path, arguments);
+    return *ending >= 0 ? 1 : 0;
 }
 
 // The value of an environment variable: exact name first, then without
@@ -141,9 +144,22 @@ int ShellDelete(const wchar_t* path, int toRecycleBin) {
     return 1;
 }
 
-int OpenWithShell(const wchar_t* file) {
+int OpenWithShell(const wchar_t* file, int* ending) {
+    if (ending) *ending = -1;
     if (!PathExists(file)) return 0;
-    return StartOnFile(kOpener, {}, file);
+    return StartOnFile(kOpener, {}, file, ending);
+}
+
+DWORD OpenerExitError(int exitCode) {
+    // The opener's codes: 1 a wrong command line, 2 a missing file, 3 a
+    // missing tool, 4 the action failed (no program for the file).
+    switch (exitCode) {
+    case 0: return ERROR_SUCCESS;
+    case 2: return ERROR_FILE_NOT_FOUND;
+    case 3:
+    case 4: return ERROR_NO_ASSOCIATION;
+    default: return ERROR_OPEN_FAILED;
+    }
 }
 
 HANDLE RunCommand(const wchar_t* commandLine) {

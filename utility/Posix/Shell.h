@@ -28,8 +28,16 @@ class CFileItemInfo;
 int ShellDelete(const wchar_t* path, int toRecycleBin);
 
 // Opens an existing file with the desktop's program for it: 1 when the
-// opener started, else 0.
-int OpenWithShell(const wchar_t* file);
+// opener started, else 0. With ending, the opener is watched: *ending
+// receives the descriptor on which its exit code arrives
+// (StartWatchedProcess, ProcessStart.h), which the caller reads and closes.
+int OpenWithShell(const wchar_t* file, int* ending = nullptr);
+
+// The system's error number for the exit code of the desktop's opener:
+// ERROR_SUCCESS for 0, ERROR_FILE_NOT_FOUND for a file it did not find,
+// ERROR_NO_ASSOCIATION when no program took the file, ERROR_OPEN_FAILED
+// for anything else.
+DWORD OpenerExitError(int exitCode);
 
 // Starts a program of the program's folder. The command line holds the
 // program (in double quotes when it holds blanks) and its parameters,

@@ -6,8 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cwchar>
+#include <csignal>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,6 +63,13 @@ public:
         std::string script = m_folder + "/" + name;
         std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << output << ".part'\nmv '" << output
                               << ".part' '" << output << "'\n";
+        chmod(script.c_str(), 0755);
+    }
+    // A script that runs the shell's command (the program's arguments are
+    // $1 ...).
+    void AddScript(const std::string& name, const std::string& command) {
+        std::string script = m_folder + "/" + name;
+        std::ofstream(script) << "#!/bin/sh\n" << command << "\n";
         chmod(script.c_str(), 0755);
     }
 
@@ -177,6 +185,45 @@ TEST_F(ProcessTest, OpenWithShellAndPlaySoundStartTheirPrograms) {
     // Without an opener on PATH nothing starts.
     setenv("PATH", m_folder.Sub("empty").c_str(), 1);
     EXPECT_EQ(OpenWithShell(Widen(document).c_str()), 0);
+}
+
+// A watched opener tells how it ended, with the system's error for its
+// exit code; the program that watches need not wait for it.
+TEST_F(ProcessTest, AWatchedOpenerTellsItsExitCode) {
+    FakePrograms programs(m_folder);
+    std::string document = m_folder.WriteFile("help.html", "<html></html>");
+    const struct {
+        const char* command;
+        int code;
+        DWORD error;
+    } cases[] = {
+        {"exit 0", 0, ERROR_SUCCESS},
+        {"exit 2", 2, ERROR_FILE_NOT_FOUND},
+        {"exit 4", 4, ERROR_NO_ASSOCIATION},
+        {"exit 1", 1, ERROR_OPEN_FAILED},
+        {"kill -9 $$", 128 + SIGKILL, ERROR_OPEN_FAILED},
+    };
+    for (const auto& c : cases) {
+        programs.AddScript("xdg-open", c.command);
+        int ending = -2;
+        ASSERT_EQ(OpenWithShell(Widen(document).c_str(), &ending), 1) << c.command;
+        ASSERT_GE(ending, 0) << c.command;
+        int code = -1;
+        ssize_t n;
+        while ((n = read(ending, &code, sizeof(code))) < 0 && errno == EINTR) {
+        }
+        close(ending);
+        ASSERT_EQ(n, (ssize_t)sizeof(code)) << c.command;
+        EXPECT_EQ(code, c.code) << c.command;
+        EXPECT_EQ(OpenerExitError(code), c.error) << c.command;
+    }
+    // A missing file or opener starts nothing and gives no descriptor.
+    int ending = 0;
+    EXPECT_EQ(OpenWithShell(m_folder.WSub("missing.html").c_str(), &ending), 0);
+    EXPECT_EQ(ending, -1);
+    setenv("PATH", m_folder.Sub("empty").c_str(), 1);
+    EXPECT_EQ(OpenWithShell(Widen(document).c_str(), &ending), 0);
+    EXPECT_EQ(ending, -1);
 }
 
 TEST_F(ProcessTest, ShellDeleteRemovesTreesButNeverFollowsLinks) {

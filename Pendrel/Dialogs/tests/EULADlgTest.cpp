@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Pendrel/Controls/KVXHTMLCtrl.h"
 #include "Pendrel/Controls/KVXHtmlView.h"
@@ -132,3 +134,31 @@ TEST(KVXHtmlViewTest, RunsNoScriptsAndOpensLinksOutside) {
 }
 
 } // namespace
+
+// The agreement nearly fits its window: the scroll bar's thumb fills most
+// of it. The thumb shows where the text stands, from the top, drawn darker
+// than its track; a light thumb beside a small grey rest of the track read
+// as a thumb at the bottom while the text showed its top.
+TEST(EULADlgTest, TheScrollThumbStandsAtTheTopWithTheText) {
+    CEULADlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    CKVXHtmlView* view = dialog.GetHtmlCtrl()->GetView();
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    const QImage picture = bar->grab().toImage();
+    const int track = bar->palette().color(QPalette::Base).lightness();
+    std::vector<int> thumbRows;
+    for (int y = 0; y < picture.height(); ++y)
+        if (picture.pixelColor(picture.width() / 2, y).lightness() < track - 30) thumbRows.push_back(y);
+    ASSERT_FALSE(thumbRows.empty());
+    EXPECT_LT(thumbRows.front(), picture.height() / 4);
+    // The page is most of the text: so is the thumb of the bar.
+    EXPECT_GT(static_cast<int>(thumbRows.size()), picture.height() / 2);
+    std::filesystem::create_directories(KVX_SCREENSHOT_FOLDER);
+    dialog.grab().save(QStringLiteral(KVX_SCREENSHOT_FOLDER "/agreement-scrolled-top.png"));
+    dialog.DestroyWindow();
+}

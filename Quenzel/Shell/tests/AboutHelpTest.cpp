@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QSocketNotifier>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -171,3 +175,42 @@ TEST_F(AboutHelpTest, TheHelpFileIsFoundOnlyWhenItExists) {
 }
 
 } // namespace
+
+// The desktop's opener starts but finds no program for the help (it ends
+// with its code 4, as on a desktop without a web browser): F1 tells the
+// system's message for it once the opener has ended, and nothing when the
+// opener did its work.
+TEST_F(AboutHelpTest, AnOpenerThatFailsIsToldWithTheSystemsMessage) {
+    KVXSetLauncherHandler({});
+    kvxtest::TempFolder folder;
+    const std::string bin = folder.Sub("bin");
+    QDir().mkpath(QString::fromStdString(bin));
+    const char* path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    const std::string help = folder.WriteFile("Quenzel.html", "<html></html>");
+    const struct {
+        const char* opener;
+        std::vector<std::wstring> told;
+    } cases[] = {
+        {"exit 4", {L"No application is associated with the specified file for this operation."}},
+        {"exit 2", {L"The file was not found."}},
+        {"exit 0", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string opener = folder.WriteFile("bin/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+        ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+        m_boxes.clear();
+        // The opener is watched until it ends.
+        const auto watches = [] { return QCoreApplication::instance()->findChildren<QSocketNotifier*>().size(); };
+        const auto before = watches();
+        EXPECT_TRUE(KVXShowHelp(nullptr, CBasicString(kvxtest::Widen(help).c_str()), L"Quenzel")) << c.opener;
+        EXPECT_EQ(watches(), before + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watches() == before; }, 60000)) << c.opener;
+        EXPECT_EQ(m_boxes, c.told) << c.opener;
+        if (c.told.empty()) continue;
+        EXPECT_EQ(m_caption, L"Quenzel");
+        EXPECT_EQ(m_flags, UINT(MB_ICONERROR));
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}

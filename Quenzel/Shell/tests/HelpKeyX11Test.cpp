@@ -24,6 +24,7 @@
 #include "Quenzel/Tutor/QuizDlg.h"
 #include "Quenzel/Tutor/tests/TutorPageFixture.h"
 #include "Quenzel/Tutor/tests/TutorTestData.h"
+#include "testing/Qt/ModalHelpKey.h"
 
 // X's headers after Qt's, whose names (KeyPress, None) they would take.
 #include <X11/Xlib.h>
@@ -157,4 +158,28 @@ TEST_F(HelpKeyX11, OnlyAPlainF1OpensTheHelp) {
     // chords before it have been handled.
     PressF1In(main.get());
     EXPECT_EQ(m_opened.size(), 1u);
+}
+
+// On a first start the licence window comes before any other; F1 in it
+// opens the help too. The licence is declined, so the start ends there.
+TEST(HelpKeyX11Licence, F1InTheLicenceWindowOpensTheHelp) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    std::vector<std::wstring> opened;
+    KVXSetLauncherHandler([&](const CBasicString& path, KVX_LAUNCH_KIND kind) {
+        if (kind == KVX_LAUNCH_OPEN_FILE) opened.emplace_back(path.GetString());
+        return TRUE;
+    });
+    CQuenzelApp app;
+    QuenzelSetApp(&app);
+    // Declined: the start ends with the licence window.
+    EXPECT_TRUE(kvxtest::PressF1InTheModalDialogOf(
+        display, [&] { EXPECT_FALSE(app.InitInstance()); }, [&] { return !opened.empty(); }));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::wstring(app.GetHelpFile().GetString()));
+    app.ExitInstance();
+    QuenzelSetApp(nullptr);
+    KVXSetLauncherHandler({});
+    XCloseDisplay(display);
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "Pendrel/Controls/BasicListCtrlHdr.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXFontColorDialog.h"
@@ -378,6 +379,25 @@ TEST_F(OptionsDialogTest, RenamingOnlyTheCaseOrBackIsNoChange) {
         EXPECT_EQ(page->IsModified(), c.modified);
         Press(dialog, IDCANCEL);
     }
+}
+
+// The language page's columns share the list's width, and none is cut
+// below its title: "Right To Left Reading Order" shows whole.
+TEST_F(OptionsDialogTest, EveryLanguageColumnShowsItsWholeTitle) {
+    COptionsDialog dialog(m_app.Services(), nullptr);
+    Open(dialog);
+    CLanguageListCtrl* list = dialog.GetTabCtrl()->GetLanguagePage()->GetList();
+    CBasicListCtrlHdr* header = list->GetHeaderCtrl();
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->count(), 3);
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        const QString title = header->model()->headerData(column, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(column), header->TitleWidth(title)) << title.toStdString();
+        total += header->sectionSize(column);
+    }
+    EXPECT_LE(total, list->viewport()->width());
+    Press(dialog, IDCANCEL);
 }
 
 TEST_F(OptionsDialogTest, AFileThatIsNoPngIsRefusedAsAFlag) {

@@ -15,6 +15,8 @@ protected:
         QuenzelSetApp(&m_app);
         m_app.SetDataBaseLibrary(L"DataBase.dll");
         m_app.SetDataFolder(m_data.WPath().c_str());
+        // As InitInstance does before its first window.
+        m_app.SetHelpFile();
         ASSERT_TRUE(m_app.LoadDatabase());
     }
     void TearDown() override {

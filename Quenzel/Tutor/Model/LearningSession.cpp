@@ -100,11 +100,13 @@ void LearningSession::Reset(const CBasicString& firstName, const CBasicString& s
     else
         m_rows.SetFirstRowTexts(firstName.GetString(), secondName.GetString());
     m_rows.SetCounters(0, 0, 0);
+    m_lastMarkedRow = 0;
 }
 
 int LearningSession::Load(CAbstractProgressStatus* progress, const CBasicString& caption) {
     m_rows.ResetContent();
     m_rows.SetCounters(0, 0, 0);
+    m_lastMarkedRow = 0;
     m_rows.SetModified(false);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -162,7 +164,12 @@ int LearningSession::Mark(const std::vector<int>& rows, bool known, CAbstractPro
     std::function<bool()> running;
     if (progress) running = [progress] { return progress->IsRunning() != FALSE; };
     const CMultilineListRows::MarkResult result = m_rows.Mark(rows, known, running);
+    NoteMarkedRow(result.lastIndex);
     return result.changed ? result.lastIndex : -1;
+}
+
+void LearningSession::NoteMarkedRow(int row) {
+    if (row > 0) m_lastMarkedRow = row;
 }
 
 void LearningSession::Remove(std::vector<int> rows) {
@@ -186,6 +193,7 @@ void LearningSession::Remove(std::vector<int> rows) {
     }
     m_rows.SetCounters(total, known, total - known);
     if (collected) m_rows.SetModified(true);
+    if (m_lastMarkedRow > total) m_lastMarkedRow = static_cast<int>(total);
 }
 
 int LearningSession::SaveRow(GridRow& row) {

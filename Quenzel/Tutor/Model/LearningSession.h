@@ -25,6 +25,7 @@
 // Long operations take the progress interface of the running job and stop
 // at the next row once it reports that the work no longer runs.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -72,6 +73,14 @@ public:
     // the next save); the counters follow the words that remain.
     void Remove(std::vector<int> rows);
 
+    // The number of the row marked last (the "Total" counter shows it
+    // against the number of words): 0 after a load, the last row of each
+    // mark, whether Mark or a click in the list box gave it (NoteMarkedRow);
+    // moving the selection leaves it. A removal keeps it, never above the
+    // words that remain.
+    int GetLastMarkedRow() const { return m_lastMarkedRow.load(); }
+    void NoteMarkedRow(int row);
+
     // Job 4. removedLinks receives whether removals were stored (the tutor
     // page then refreshes its lists). 1 when every row was handled, 0 when
     // rows were skipped, kSaveFailed when the data file could not be
@@ -100,6 +109,7 @@ private:
     CQueryOptions m_options;
     VocabularyListRecord m_list;
 
+    std::atomic<int> m_lastMarkedRow{0};
     mutable std::mutex m_mutex;  // the removed links
     std::vector<int64_t> m_removedLinks;
 };

@@ -20,6 +20,7 @@ constexpr int kReportEvery = 100;
 constexpr UINT kWordPlaceholder = 30111;
 constexpr UINT kMeaningPlaceholder = 30112;
 constexpr UINT kLeftOutText = 31994;
+constexpr UINT kMadeUnderNewNameText = 31995;
 
 // The list editor's texts; the tutor page and the editor's window show
 // some of them too.
@@ -38,6 +39,8 @@ const StringTableEntry kStrings[] = {
     {31350, L"Successfully merged (%d) items to vocabulary list (%s)."},
     {31351, L"Failed to merge (%d) items to vocabulary list (%s)."},
     {kLeftOutText, L"(%d) rows were not stored because their word or meaning is missing. They are marked in the list."},
+    {kMadeUnderNewNameText,
+     L"The words went into the new vocabulary list (%s): (%s) is the name of a list of another language pair."},
 };
 const CStringTableRegistration kStringsRegistration(kStrings);
 
@@ -498,6 +501,8 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
     if (m_storageFailure != DATABASE_OK) return notStored();
 
     bool merged = m_mode == LIST_EDIT_EDIT;
+    // The name of another pair's list that an import gave way to.
+    CBasicString givenWayTo;
     if (!merged) {
         if (const VocabularyListRecord* same = FindListByName(m_name)) {
             // Only a list of the same pair takes the rows; an import makes
@@ -506,6 +511,7 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
                 m_list.Copy(*same);
                 merged = true;
             } else if (m_mode == LIST_EDIT_IMPORT) {
+                givenWayTo = m_name;
                 m_name = FreeListName(m_name);
             } else {
                 end.flags = MB_ICONINFORMATION;
@@ -607,6 +613,13 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
     }
 
     SetEndText(end, merged, ok, cancelled);
+    if (!givenWayTo.IsEmpty()) {
+        // The message names the list the words went into.
+        CBasicString made;
+        made.Format(QuenzelString(kMadeUnderNewNameText).GetString(), m_list.name.GetString(), givenWayTo.GetString());
+        end.text += L"\n\n";
+        end.text += made;
+    }
     m_rowChange = merged ? LIST_ROW_UPDATE : LIST_ROW_ADD;
     if (m_mode == LIST_EDIT_CREATE) m_mode = LIST_EDIT_EDIT;
     m_added = m_removed = 0;

@@ -17,8 +17,8 @@
 // Saving: a name that another list has (case ignored) merges the rows into
 // that list, when that list is of the same language pair; an import never
 // goes into a list of another pair: it makes a list of its own pair under
-// the first free name "<name> (2)", "<name> (3)", ... (a create is told
-// 31136 instead); a row whose texts
+// the first free name "<name> (2)", "<name> (3)", ..., which its end text
+// names (a create is told 31136 instead); a row whose texts
 // differ from the loaded ones only in case is not stored; a row with one
 // side empty or still showing the placeholder text of Add is not stored: it
 // stays, marked GRIDROW_NOT_STORED, the end text counts such rows and the

@@ -5,11 +5,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "Pendrel/Controls/AdvertiseDialog.h"
 #include "Pendrel/Controls/BasicListCtrlEdit.h"
@@ -466,8 +471,8 @@ TEST_F(EditListDlgTest, KeysAfterAddReplaceThePlaceholderAndTabMovesThroughTheRo
     EXPECT_FALSE(editor.GetListBox()->isAncestorOf(focus()));
     EXPECT_EQ(Cells(editor, 0), (std::pair<std::wstring, std::wstring>{L"ciao", L"hello"}));
 
-    // A second row: a click at the end of the word's placeholder puts the
-    // caret after it; what is typed there is the word.
+    // A second row: a click into the word's edit, which starts empty below
+    // its hint; what is typed there is the word.
     QTest::mouseClick(add, Qt::LeftButton);
     CBasicListCtrlEdit* word = editor.GetListBox()->GetEditor();
     ASSERT_NE(word, nullptr);
@@ -528,4 +533,96 @@ TEST_F(EditListDlgTest, TheProgressCountsTheRowsDoneAgainstAll) {
     }
     KVXEndJobProgress(progress, nullptr, nullptr);
     editor.DestroyWindow();
+}
+
+namespace {
+
+// An editor whose job waits at its first row until the test let it go, so
+// that the progress dialog can be looked at while the job runs.
+class CHoldingEditListDlg : public CEditListDlg {
+public:
+    using CEditListDlg::CEditListDlg;
+    std::atomic<bool> released{false};
+
+protected:
+    ListFileProgress MakeJobProgress() override {
+        ListFileProgress progress = CEditListDlg::MakeJobProgress();
+        const std::function<bool()> running = progress.isRunning;
+        auto waited = std::make_shared<bool>(false);
+        progress.isRunning = [this, running, waited] {
+            if (!*waited) {
+                *waited = true;
+                for (int i = 0; i < 60000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return running();
+        };
+        return progress;
+    }
+};
+
+} // namespace
+
+// The progress dialog's caption line names the list of the job: an
+// import's after its file, a load's and a save's by the list's name.
+TEST_F(EditListDlgTest, TheProgressDialogNamesTheListOfTheJob) {
+    MessageSink messages(IDNO);
+    const std::string file = m_data.WriteFile("pt-en60.txt", "casa\thouse\r\ncão\tdog\r\n");
+    const int64_t stored = StoreList(db, L"Animals & Co", from, to, {{L"dog", L"Hund"}});
+    CProgressDlg* progress = main->Services().progress;
+    ASSERT_NE(progress, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void(CHoldingEditListDlg&)> start;
+        QString caption;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"import",
+         [&](CHoldingEditListDlg& editor) {
+             const VocabularyListRecord list = NewList();
+             editor.SetList(&list, &list);
+             editor.SetMode(LIST_EDIT_IMPORT);
+             editor.SetImportFile(kvxtest::Widen(file).c_str());
+             editor.SetSeparatorKind(LIST_FILE_TAB);
+             ASSERT_TRUE(editor.Create());
+         },
+         QStringLiteral("Syncing vocabulary list: pt-en60"), "progress-import.png"},
+        {"load",
+         [&](CHoldingEditListDlg& editor) {
+             VocabularyListRecord list = NewList();
+             list.id = stored;
+             list.name = L"Animals & Co";
+             editor.SetList(&list, &list);
+             editor.SetMode(LIST_EDIT_EDIT);
+             ASSERT_TRUE(editor.Create());
+         },
+         QStringLiteral("Syncing vocabulary list: Animals & Co"), nullptr},
+        {"save",
+         [&](CHoldingEditListDlg& editor) {
+             const VocabularyListRecord list = NewList();
+             editor.SetList(&list, &list);
+             editor.SetMode(LIST_EDIT_CREATE);
+             ASSERT_TRUE(editor.Create());
+             SendMessage(&editor, WM_COMMAND, IDC_EDIT_LIST_ADD, 0);
+             editor.GetNameBox()->setEditText(QStringLiteral("Travel"));
+             editor.OnSave();
+         },
+         QStringLiteral("Syncing vocabulary list: Travel"), nullptr},
+    };
+    const auto Caption = [&] {
+        return QString::fromWCharArray(progress->GetDlgItemText(CProgressDlg::IDC_CAPTION).GetString());
+    };
+    for (const Case& c : cases) {
+        CHoldingEditListDlg editor(main->Services(), page, main.get());
+        ASSERT_NO_FATAL_FAILURE(c.start(editor)) << c.what;
+        const bool named = QTest::qWaitFor([&] { return progress->isVisible() && Caption() == c.caption; }, 20000);
+        EXPECT_TRUE(named) << c.what << ": " << Caption().toStdString();
+        if (named && c.screenshot) {
+            QDir().mkpath(QStringLiteral(KVX_SCREENSHOT_FOLDER));
+            progress->grab().save(QStringLiteral(KVX_SCREENSHOT_FOLDER "/") + QLatin1String(c.screenshot));
+        }
+        editor.released = true;
+        WaitForJob(editor);
+        editor.DestroyWindow();
+    }
 }

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 
 #include "LearnTestData.h"
 #include "LearnTestFixture.h"
@@ -212,8 +213,9 @@ TEST_F(LearnDlgTest, ClicksMarkAndUncoverAndTheKnownButtonMarksTheSelection) {
 
 // The view opens on its first word, selected, so that Known and Unknown
 // act at once; the counters show the known and unknown words and the
-// number of the word the view is on, each against the total.
-TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTheCountersShowTheTotal) {
+// number of the row marked last, each against the total. Moving the
+// selection changes no counter; only a mark moves "Total".
+TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTotalShowsTheRowMarkedLast) {
     const int64_t list = MakeList(Db(), L"twenty-five", Numbered(25));
     // Five words known since an earlier day.
     CAbstractRecordSet* set = Db().QueryWords(AllWordsOf(list));
@@ -236,24 +238,40 @@ TEST_F(LearnDlgTest, TheFirstWordIsSelectedAndTheCountersShowTheTotal) {
     std::vector<int> selected;
     box.GetSelectedRows(selected);
     EXPECT_EQ(selected, std::vector<int>{1});
-    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("5 / 25"));
-    EXPECT_EQ(Label(*view, IDC_LEARN_UNKNOWN_VALUE), QStringLiteral("20 / 25"));
-    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
+    const auto counters = [&] {
+        return std::vector<QString>{Label(*view, IDC_LEARN_KNOWN_VALUE), Label(*view, IDC_LEARN_UNKNOWN_VALUE),
+                                    Label(*view, IDC_LEARN_TOTAL_VALUE)};
+    };
+    using Shown = std::vector<QString>;
+    EXPECT_EQ(counters(), (Shown{"5 / 25", "20 / 25", "0 / 25"}));
 
-    view->GetDlgItem<QPushButton>(IDC_LEARN_KNOWN)->click();
-    WaitForJob(*view);
-    EXPECT_TRUE(box.GetRow(1)->IsStatusA());
-    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("6 / 25"));
-    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("1 / 25"));
-    // The number follows the word the view is on.
-    ClickCell(box, 10, 0);
-    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
-    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("10 / 25"));
-    QTest::keyClick(&box, Qt::Key_Down);
-    EXPECT_EQ(Label(*view, IDC_LEARN_TOTAL_VALUE), QStringLiteral("11 / 25"));
-    EXPECT_EQ(Label(*view, IDC_LEARN_KNOWN_VALUE), QStringLiteral("7 / 25"));
-    view->GetDlgItem<QPushButton>(IDC_LEARN_UNKNOWN)->click();
-    WaitForJob(*view);
+    // Each step and the counters after it.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Shown shown;
+    };
+    const auto markButton = [&](UINT id) {
+        view->GetDlgItem<QPushButton>(id)->click();
+        WaitForJob(*view);
+    };
+    const Step steps[] = {
+        {"Known on the first word", [&] { markButton(IDC_LEARN_KNOWN); }, {"6 / 25", "19 / 25", "1 / 25"}},
+        {"a click marks row 10", [&] { ClickCell(box, 10, 0); }, {"7 / 25", "18 / 25", "10 / 25"}},
+        {"Down", [&] { QTest::keyClick(&box, Qt::Key_Down); }, {"7 / 25", "18 / 25", "10 / 25"}},
+        {"Unknown on row 11", [&] { markButton(IDC_LEARN_UNKNOWN); }, {"7 / 25", "18 / 25", "11 / 25"}},
+        {"Up twice",
+         [&] {
+             QTest::keyClick(&box, Qt::Key_Up);
+             QTest::keyClick(&box, Qt::Key_Up);
+         },
+         {"7 / 25", "18 / 25", "11 / 25"}},
+        {"the selection moves to row 4", [&] { box.SetCurrentCell(4, 0); }, {"7 / 25", "18 / 25", "11 / 25"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(counters(), step.shown) << step.what;
+    }
     EXPECT_TRUE(box.GetRow(11)->IsStatusB());
     m_answer = IDNO;
 }

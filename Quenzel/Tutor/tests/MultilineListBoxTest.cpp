@@ -489,6 +489,47 @@ TEST_F(MultilineListBoxTest, InPlaceEditingChangesTheCurrentTextAndReportsTheCha
     EXPECT_FALSE(m_box->StartEdit(1, 0));
 }
 
+// A new row shows hints in its cells; a double-click into one starts an
+// edit that is empty, the hint only greyed behind it: what is typed is the
+// whole text, and an edit left empty leaves the hint.
+TEST_F(MultilineListBoxTest, AnEditOfAHintCellStartsEmpty) {
+    m_box->SetMode(MULTILINE_MODE_EDITOR);
+    m_box->SetPlaceholderTexts(L"Enter your word...", L"Your word means...");
+    m_box->AddHeadingRow(L"Italian", L"English");
+    m_box->AddRow(Row(L"Enter your word...", L"Your word means...", 0, 0));
+    m_box->RecalcHeights();
+    struct Case {
+        int column;
+        QString hint;
+        QString typed;
+        std::wstring kept;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("Enter your word..."), QStringLiteral("ancora"), L"ancora"},
+        {1, QStringLiteral("Your word means..."), QString(), L"Your word means..."},
+    };
+    for (const Case& c : cases) {
+        const QRect item = m_box->visualRect(m_box->model()->index(1, 0));
+        const QPoint point(c.column == 0 ? item.left() + item.width() / 4 : item.left() + item.width() * 3 / 4,
+                           item.center().y());
+        // A double-click as the user gives it: a click, and the second
+        // press arrives as the double-click.
+        QTest::mouseClick(m_box->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(m_box->viewport(), Qt::LeftButton, {}, point);
+        CBasicListCtrlEdit* editor = m_box->GetEditor();
+        ASSERT_NE(editor, nullptr) << c.column;
+        EXPECT_EQ(std::wstring(editor->GetText().GetString()), L"") << c.column;
+        EXPECT_EQ(editor->toPlainText(), QString()) << c.column;
+        EXPECT_EQ(editor->placeholderText(), c.hint) << c.column;
+        if (!c.typed.isEmpty()) QTest::keyClicks(editor, c.typed);
+        m_box->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(m_box->GetEditor() == nullptr, 60000);
+        const std::optional<GridRow> row = m_box->GetRow(1);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(std::wstring((c.column == 0 ? row->word : row->meaning).m_text.GetString()), c.kept);
+    }
+}
+
 TEST_F(MultilineListBoxTest, RowsAddedOnAWorkerAppearOnTheViewsThread) {
     m_box->AddHeadingRow(L"English", L"German");
     std::thread worker([this] {

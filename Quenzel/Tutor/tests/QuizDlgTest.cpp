@@ -216,6 +216,37 @@ TEST_F(QuizDlgTest, TheNextTypedAnswerReplacesTheShownMeaning) {
     Press(quiz, IDOK);
 }
 
+// Known and Unknown clicked with the mouse take the focus as they are
+// pressed; the answer hands it to the meaning box, so that what is typed
+// next is the next answer, not lost on the button nor appended.
+TEST_F(QuizDlgTest, AfterAClickedAnswerTheTypedAnswerGoesIntoTheMeaningBox) {
+    const int64_t list = MakeList(Db(), L"clicked", {{L"house", L"Haus"}, {L"dog", L"Hund"}, {L"cat", L"Katze"}});
+    CQuizDlg quiz(m_app.Services(), &m_owner);
+    quiz.SetQueryOptions(AllWordsOf(list));
+    ASSERT_TRUE(quiz.Open());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&quiz));
+    auto* meaning = quiz.GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
+    ASSERT_NE(meaning, nullptr);
+    struct Case {
+        UINT button;
+        std::wstring shownAfter; // the answered word's meaning
+        std::wstring nextWord;
+    };
+    for (const Case& c : {Case{IDC_QUIZ_KNOWN, L"Haus", L"dog"}, Case{IDC_QUIZ_UNKNOWN, L"Hund", L"cat"}}) {
+        QTest::mouseClick(quiz.GetDlgItem<QPushButton>(c.button), Qt::LeftButton);
+        EXPECT_EQ(Word(quiz), c.nextWord);
+        EXPECT_EQ(QApplication::focusWidget(), meaning) << c.button;
+        EXPECT_EQ(meaning->textCursor().selectedText(), QString::fromStdWString(c.shownAfter));
+    }
+    // The answer typed now replaces the shown meaning and verifies.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("katze"));
+    EXPECT_EQ(Meaning(quiz), L"katze");
+    QTest::mouseClick(quiz.GetDlgItem<QPushButton>(IDC_QUIZ_VERIFY), Qt::LeftButton);
+    EXPECT_EQ(Entries(Db(), list)[2].count, 1);
+    EXPECT_EQ(QApplication::focusWidget(), meaning);
+    Press(quiz, IDOK);
+}
+
 TEST_F(QuizDlgTest, SoundButtonsOpenThePronunciationsOfTheirSide) {
     const int64_t list = MakeList(Db(), L"sounds", {{L"bird", L"Vogel"}, {L"fish", L"Fisch"}});
     CAbstractRecordSet* set = Db().QueryWords(AllWordsOf(list));

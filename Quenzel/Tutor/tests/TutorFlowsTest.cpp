@@ -204,7 +204,10 @@ TEST_F(TutorFlowsTest, AnImportNamedLikeAListOfAnotherPairMakesAListOfItsOwn) {
     editor->OnSave();
     WaitForEditor();
 
-    EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31031, kvxtest::Widen(imported).c_str())});
+    // The message names the list that was made, and why.
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31031, kvxtest::Widen(imported).c_str()) + L"\n\n" +
+                                                        L"The words went into the new vocabulary list (it-en (3)): "
+                                                        L"(it-en) is the name of a list of another language pair."});
     EXPECT_EQ(ListPairs(db, english), (Pairs{{L"casa", L"house"}}));
     const int64_t made = IdOf(L"it-en (3)");
     ASSERT_GT(made, 0);

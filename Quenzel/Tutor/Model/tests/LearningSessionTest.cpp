@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Quenzel/Shell/tests/DataFileCheck.h"
 #include "Quenzel/Tutor/Model/LearningSession.h"
@@ -133,6 +134,45 @@ TEST_F(LearningSessionTest, KnownAndUnknownCountByTheSameRuleAsLoading) {
     EXPECT_EQ(session->GetTotal(), 2);
     EXPECT_EQ(session->GetKnownCount(), 2);
     EXPECT_EQ(session->GetUnknownCount(), 0);
+}
+
+// "Total" shows the row marked last: a load starts it at 0, each mark
+// (Mark, or a click in the list box told through NoteMarkedRow) moves it to
+// its last row, and a removal never leaves it past the words that remain.
+TEST_F(LearningSessionTest, TheRowMarkedLastMovesOnlyWithAMark) {
+    const int64_t list = MakeList(Db(), L"last", {{L"a", L"1"}, {L"b", L"2"}, {L"c", L"3"}, {L"d", L"4"}});
+    auto session = Load(list);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int lastMarked;
+    };
+    const Step steps[] = {
+        {"loaded", [] {}, 0},
+        {"marks 2 and 4",
+         [&] {
+             session->Mark({2, 4}, true);
+         },
+         4},
+        {"a mark that changes nothing",
+         [&] {
+             session->Mark({3, 1}, false);
+         },
+         1},
+        {"the heading row alone", [&] { session->Mark({0}, true); }, 1},
+        {"a click on row 3", [&] { session->NoteMarkedRow(3); }, 3},
+        {"a removal below it", [&] { session->Remove({4}); }, 3},
+        {"a removal past it",
+         [&] {
+             session->Remove({1, 2});
+         },
+         1},
+        {"loaded again", [&] { session->Load(nullptr, L"English to German"); }, 0},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(session->GetLastMarkedRow(), step.lastMarked) << step.what;
+    }
 }
 
 TEST_F(LearningSessionTest, SaveStoresMarksEditsAndRemovalsInOneGo) {
