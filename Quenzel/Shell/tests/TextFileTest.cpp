@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "Quenzel/App/TextFile.h"
+#include "Quenzel/Shell/tests/TextSamples.h"
 #include "testing/TempFolder.h"
 #include "utility/TextCodec.h"
+
+using namespace textsamples;
 
 namespace {
 
@@ -63,31 +66,6 @@ TEST(TextType, TableOfSamples) {
 }
 
 namespace {
-
-// count lines of German words in UTF-8 (latin1: in the ANSI code page),
-// "Stra\u00DFe<TAB>street" and "T\u00FCr<TAB>door" by turns, each ended
-// by end.
-std::string WordLines(int count, bool latin1 = false, const char* end = "\r\n") {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text.append(i % 2 ? (latin1 ? "T\xFCr\tdoor" : "T\xC3\xBCr\tdoor")
-                          : (latin1 ? "Stra\xDF"
-                                      "e\tstreet"
-                                    : "Stra\xC3\x9F"
-                                      "e\tstreet"))
-            .append(end);
-    return text;
-}
-
-// Bytes that look like no text: a fixed pseudo-random sequence.
-std::string Noise(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
-    }
-    return bytes;
-}
 
 TextLines Scan(const std::string& bytes, bool utf8 = false) {
     return ScanTextLines(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), utf8);

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Quenzel/Tutor/VocabularyListFile.h"
 #include "Quenzel/Shell/tests/QuenzelAppFixture.h"
+#include "Quenzel/Shell/tests/TextSamples.h"
+#include "Quenzel/Tutor/VocabularyListFile.h"
 #include "TutorTestData.h"
 #include "compat/WinUser.h"
 
+using namespace textsamples;
 using namespace tutortest;
 
 namespace {
@@ -43,21 +45,7 @@ std::string Utf16BE(const std::wstring& text, bool mark = true) {
     return bytes;
 }
 
-// count lines of German words and their meanings ("Stra\u00DFe" street,
-// "T\u00FCr" door by turns) in UTF-8, or (latin1) in the ANSI code page,
-// each ended by end; and the pairs they give.
-std::string WordLines(int count, bool latin1 = false, const char* end = "\r\n") {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text.append(i % 2 ? (latin1 ? "T\xFCr\tdoor" : "T\xC3\xBCr\tdoor")
-                          : (latin1 ? "Stra\xDF"
-                                      "e\tstreet"
-                                    : "Stra\xC3\x9F"
-                                      "e\tstreet"))
-            .append(end);
-    return text;
-}
-
+// The pairs that WordLines(count) gives.
 Pairs WordPairs(int count) {
     Pairs pairs;
     for (int i = 0; i < count; ++i)
@@ -499,12 +487,7 @@ TEST_F(ListFileTest, ImportReadsLinesEndedByCrAlone) {
 }
 
 TEST_F(ListFileTest, ImportRefusesABinaryFileAndReadsTextWithAStrayRun) {
-    std::string noise(30000, '\0');
-    unsigned seed = 7;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 16);
-    }
+    const std::string noise = Noise(30000, 7);
     for (const std::string& bytes : {noise, std::string("\x89PNG\r\n\x1A\n", 8) + noise,
                                      Utf16LE(L"a\tb\r\n", false) + std::string(64, '\0') + noise}) {
         const std::string path = m_data.WriteFile("binary.txt", bytes);
