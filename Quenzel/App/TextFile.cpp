@@ -1,5 +1,6 @@
 #include "Quenzel/App/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -110,41 +111,92 @@ int GetTextType(const unsigned char* bytes, size_t size) {
     if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return TEXT_TYPE_UTF8_BOM;
     if (size > 1 && bytes[0] != 0 && bytes[1] == 0 && LooksLikeUtf16(bytes, size)) return TEXT_TYPE_UTF16_LE;
     if (size > 1 && bytes[0] == 0 && bytes[1] != 0 && LooksLikeUtf16(bytes, size, true)) return TEXT_TYPE_UTF16_BE;
+    return ScanTextLines(bytes, size).type;
+}
 
-    // UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
-    bool multiByte = false;
+TextLines ScanTextLines(const unsigned char* bytes, size_t size, bool utf8) {
+    TextLines result;
+    if (!bytes || size == 0) return result;
+    // An LF ends a line; a CR does only in a text without any LF.
+    const unsigned char end = std::memchr(bytes, '\n', size) || !std::memchr(bytes, '\r', size) ? '\n' : '\r';
+    std::vector<int> controlLines, foreignLines;
+    int foreignOnly = 0; // lines with bytes that are not UTF-8
+    int validOnly = 0;   // lines with multi-byte sequences, all valid
+    bool anyValid = false;
+    // The line being read.
+    int line = 1;
+    size_t lineStart = 0;
+    bool control = false, foreign = false, cut = false, valid = false;
+    auto endLine = [&](size_t endAt) {
+        ++result.lines;
+        if (endAt > lineStart && !(endAt == lineStart + 1 && bytes[lineStart] == '\r')) ++result.filledLines;
+        if (control) controlLines.push_back(line);
+        if (foreign || cut) foreignLines.push_back(line);
+        if (foreign) ++foreignOnly;
+        else if (valid) ++validOnly;
+        control = foreign = cut = valid = false;
+        ++line;
+    };
     size_t i = 0;
     while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead == 0) return TEXT_TYPE_ANSI;
-        if (lead < 0x80) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x80) {
+            if (byte == end) {
+                endLine(i);
+                lineStart = ++i;
+                continue;
+            }
+            if ((byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F) {
+                control = true;
+                ++result.controlBytes;
+            }
             ++i;
             continue;
         }
-        size_t length;
+        // UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+        size_t length = 0;
         unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
             length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
             length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            if (byte == 0xE0) low = 0xA0;
+            if (byte == 0xED) high = 0x9F;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
             length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
+            if (byte == 0xF0) low = 0x90;
+            if (byte == 0xF4) high = 0x8F;
+        }
+        size_t k = 1;
+        for (; length != 0 && k < length && i + k < size; ++k) {
+            const unsigned char next = bytes[i + k];
+            if (k == 1 ? (next < low || next > high) : !IsContinuation(next)) break;
+        }
+        if (length != 0 && k == length) {
+            valid = anyValid = true;
+            i += length;
+        } else if (length != 0 && i + k == size) {
+            valid = anyValid = cut = true; // cut off by the end of the bytes
+            i = size;
         } else {
-            return TEXT_TYPE_ANSI;
+            foreign = true;
+            ++i;
         }
-        multiByte = true;
-        for (size_t k = 1; k < length; ++k) {
-            if (i + k >= size) return TEXT_TYPE_UTF8;  // cut off by the end of the sample
-            const unsigned char byte = bytes[i + k];
-            if (k == 1 ? (byte < low || byte > high) : !IsContinuation(byte)) return TEXT_TYPE_ANSI;
-        }
-        i += length;
     }
-    return multiByte ? TEXT_TYPE_UTF8 : TEXT_TYPE_ASCII;
+    if (lineStart < size) endLine(size);
+
+    result.binary = result.controlBytes >= 8 && controlLines.size() * 4 > static_cast<size_t>(result.lines);
+    if (!utf8 && foreignOnly > 4 * validOnly) {
+        result.type = TEXT_TYPE_ANSI;
+        result.badLines = std::move(controlLines);
+    } else {
+        result.type = anyValid || utf8 ? TEXT_TYPE_UTF8 : TEXT_TYPE_ASCII;
+        result.badLines.resize(controlLines.size() + foreignLines.size());
+        result.badLines.erase(std::set_union(controlLines.begin(), controlLines.end(), foreignLines.begin(),
+                                             foreignLines.end(), result.badLines.begin()),
+                              result.badLines.end());
+    }
+    return result;
 }
 
 int GetFileTextType(const wchar_t* path) {
@@ -183,4 +235,52 @@ std::wstring DecodeText(const unsigned char* bytes, size_t size, int type) {
     default:
         return AnsiToWide(reinterpret_cast<const char*>(bytes), size);
     }
+}
+
+std::string DecodeTextAsUtf8(const unsigned char* bytes, size_t size, int type) {
+    std::string text;
+    if (!bytes || size == 0) return text;
+    switch (type) {
+    case TEXT_TYPE_UTF8_BOM:
+        if (size > 3) text.assign(reinterpret_cast<const char*>(bytes) + 3, size - 3);
+        return text;
+    case TEXT_TYPE_UTF8:
+    case TEXT_TYPE_ASCII:
+        // Decoding and encoding again gives the same bytes, even those that
+        // are not UTF-8.
+        text.assign(reinterpret_cast<const char*>(bytes), size);
+        return text;
+    default: break;
+    }
+    const bool wide = type == TEXT_TYPE_UTF16_LE_BOM || type == TEXT_TYPE_UTF16_LE || type == TEXT_TYPE_UTF16_BE_BOM ||
+                      type == TEXT_TYPE_UTF16_BE;
+    const bool bigEndian = type == TEXT_TYPE_UTF16_BE_BOM || type == TEXT_TYPE_UTF16_BE;
+    size_t at = type == TEXT_TYPE_UTF16_LE_BOM || type == TEXT_TYPE_UTF16_BE_BOM ? 2 : 0;
+    const size_t end = wide ? at + ((size - std::min(at, size)) & ~size_t(1)) : size;
+    text.reserve(end - std::min(at, end));
+    constexpr size_t kPiece = 1 << 16; // bytes decoded at a time, even
+    std::vector<uint8_t> swapped;
+    std::string piece;
+    while (at < end) {
+        size_t count = std::min(kPiece, end - at);
+        if (!wide) {
+            const std::wstring chars = AnsiToWide(reinterpret_cast<const char*>(bytes) + at, count);
+            AssignUtf8(piece, chars.data(), chars.size());
+        } else {
+            const uint8_t* units = bytes + at;
+            if (bigEndian) {
+                swapped.assign(units, units + count);
+                for (size_t i = 0; i + 1 < count; i += 2) std::swap(swapped[i], swapped[i + 1]);
+                units = swapped.data();
+            }
+            // A high surrogate at the end of a piece goes with the next one.
+            const unsigned last = units[count - 2] | (units[count - 1] << 8);
+            if (at + count < end && last >= 0xD800 && last <= 0xDBFF) count -= 2;
+            const std::wstring chars = Utf16LEToWide(units, count);
+            AssignUtf8(piece, chars.data(), chars.size());
+        }
+        text += piece;
+        at += count;
+    }
+    return text;
 }

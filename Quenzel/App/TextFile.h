@@ -3,11 +3,12 @@
 // the detection of a file's text type from its first bytes.
 //
 // Text types:
-//   0 not valid UTF-8 (read as the ANSI code page)
+//   0 not UTF-8 (read as the ANSI code page)
 //   1 UTF-8 with the mark EF BB BF
 //   2 UTF-16 big endian with the mark FE FF
 //   3 UTF-16 little endian with the mark FF FE
-//   4 UTF-8 without a mark, with multi-byte sequences
+//   4 UTF-8 without a mark, with multi-byte sequences (and perhaps a few
+//     bytes that are not UTF-8, see ScanTextLines)
 //   5 only 7-bit characters
 //   6 UTF-16 big endian without a mark
 //   7 UTF-16 little endian without a mark
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "utility/BasicString.h"
 
@@ -58,6 +60,42 @@ private:
 
 // The text type of the bytes.
 int GetTextType(const unsigned char* bytes, size_t size);
+
+// The lines of a text of one byte a character (UTF-8, ASCII or the ANSI
+// code page), as ScanTextLines finds them.
+struct TextLines {
+    // TEXT_TYPE_UTF8, TEXT_TYPE_ASCII or TEXT_TYPE_ANSI (TEXT_TYPE_EMPTY
+    // for no bytes).
+    int type = TEXT_TYPE_EMPTY;
+    // The lines: an LF ends a line, or a CR in a text without any LF; a
+    // last line without its end counts.
+    int lines = 0;
+    // The lines that hold more than a line end.
+    int filledLines = 0;
+    // The 1-based numbers of the lines that hold bytes that are not text,
+    // ascending: a zero byte, a control character other than tab, line
+    // feed, vertical tab, form feed and carriage return, or DEL; and in a
+    // UTF-8 text a byte that starts or continues no valid sequence.
+    std::vector<int> badLines;
+    // The bytes that are control characters (as above), and whether they
+    // make the text a binary file: at least 8 of them, in more than a
+    // quarter of the lines. A text with a few stray bytes, even a long run
+    // of zero bytes in one place, stays text.
+    size_t controlBytes = 0;
+    bool binary = false;
+};
+
+// Scans a whole text without a byte-order mark. Its type: UTF-8 when
+// every byte above 0x7F belongs to a valid UTF-8 sequence (ASCII without
+// any); otherwise the lines holding bytes that are not UTF-8 are weighed
+// against the lines whose multi-byte sequences are all valid: more than
+// four of the first to one of the second make it the ANSI code page (text
+// of that code page seldom holds a valid sequence by chance), fewer make
+// it UTF-8 with a few bad lines. A sequence cut off by the end of the
+// bytes counts as valid for the type (the bytes may be the start of a
+// longer text) and makes its line bad. utf8 takes the text as UTF-8
+// whatever it holds (a byte-order mark said so).
+TextLines ScanTextLines(const unsigned char* bytes, size_t size, bool utf8 = false);
 // The text type of the first kTextTypeSample bytes of the file.
 int GetFileTextType(const wchar_t* path);
 // 1 when the bytes look like UTF-16 text without a mark, little endian or
@@ -68,3 +106,6 @@ int LooksLikeUtf16(const unsigned char* bytes, size_t size, bool bigEndian = fal
 // The text of the bytes of a file of the type, without its byte-order mark:
 // UTF-16 as UTF-16, UTF-8 as UTF-8, anything else as the ANSI code page.
 std::wstring DecodeText(const unsigned char* bytes, size_t size, int type);
+// The same text in UTF-8 (as WideToUtf8 gives it), made piece by piece
+// without a wide copy of the whole text.
+std::string DecodeTextAsUtf8(const unsigned char* bytes, size_t size, int type);

@@ -60,6 +60,13 @@ const StringTableEntry kStrings[] = {
     {31353, L"Do you want to save changes to (%s) vocabulary list?"},
     {31890, L"Line %d of the file (%s) is longer than %d bytes. The file was not imported."},
     {31891, L"Line %d of the file (%s) opens a quotation mark (\") that is not closed. The file was not imported."},
+    {31892, L"The file (%s) is not a text file: %d of its lines hold bytes that are not text (zero bytes, control "
+            L"characters), the first of them line %d. The file was not imported."},
+    {31893, L"The rows of the file (%s) from line %d on do not fit into the %d MB that an import may take. The file "
+            L"was not imported."},
+    {31894, L"Lines left out of the file (%s) because they hold bytes that are not text (a zero byte, a control "
+            L"character or a byte that is not UTF-8): %s."},
+    {31895, L"%s and %d more"},
     {31991, L"The file holds no word and meaning to import; nothing was imported.\n%s"},
     // The name of new rows that the program's end stores without a name.
     {31992, L"Unnamed list"},

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
-#include <map>
+#include <new>
 
 #include "DataBase/AbstractDataBase.h"
 #include "Quenzel/App/QuenzelApp.h"
@@ -132,16 +133,16 @@ int SplitCommaLine(const std::string& line, ImportedPair& pair) {
     return 1;
 }
 
-// The end of a tab record that starts at start and runs over more than one
+// The end of a tab record that starts at start, whose first line ends at
+// lineEnd (its LF, or the end of the text), when it runs over more than one
 // line (the LF that ends it, or the end of the text): a field quoted whole
 // (the word at the start, the meaning right after the separator) may hold
 // line ends, when it is closed where its field ends: the word's by the
 // separator, the meaning's by a line end or the end of the text. npos when
 // the line stands alone, read as any program's line is.
-size_t MultiLineTabRecordEnd(const std::string& text, size_t start) {
+size_t MultiLineTabRecordEnd(const std::string& text, size_t start, size_t lineEnd) {
     const size_t npos = std::string::npos;
-    const size_t lineEnd = text.find('\n', start);
-    if (lineEnd == npos) return npos;
+    if (lineEnd >= text.size()) return npos;
     bool spans = false;
     size_t tab = npos;
     if (text[start] == '"') {
@@ -152,8 +153,10 @@ size_t MultiLineTabRecordEnd(const std::string& text, size_t start) {
         }
     }
     if (tab == npos) {
-        tab = text.find('\t', start);
-        if (tab > lineEnd) return npos;
+        // Only the first line's own tab: a line without one is read alone.
+        const void* found = std::memchr(text.data() + start, '\t', lineEnd - start);
+        if (!found) return npos;
+        tab = static_cast<size_t>(static_cast<const char*>(found) - text.data());
     }
     const size_t meaning = tab + 1;
     if (meaning < text.size() && text[meaning] == '"') {
@@ -171,66 +174,100 @@ size_t MultiLineTabRecordEnd(const std::string& text, size_t start) {
     return std::min(text.find('\n', meaning), text.size());
 }
 
-// The records of a comma text: a quoted field runs over line ends (each
-// kept as an LF). A quoted field that is never closed, or that runs over a
-// line end and is closed by a double quote that cannot end a field (one
-// followed by more than blanks before the next comma or line end), leaves
-// the text unread: brokenLine gets the number of the line it opens on.
-std::vector<std::string> SplitCommaText(const std::string& text, int& brokenLine) {
-    std::vector<std::string> lines;
-    std::string record;
-    bool quoted = false, fieldStart = true;
-    int line = 1, quoteLine = 0;
-    auto endRecord = [&] {
-        if (!record.empty() && record.back() == '\r') record.pop_back();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        if (quoted && ch == '"') {
-            record += ch;
-            if (i + 1 < text.size() && text[i + 1] == '"') {
-                record += text[++i];
-                continue;
+// The records of a decoded text one after another, each with the numbers
+// of its first and last lines. A tab record is a line without its line end
+// (LF or CR LF), or more than one where a field quoted whole holds line
+// ends (MultiLineTabRecordEnd). A comma record ends with a line end outside
+// a quoted field; a quoted field runs over line ends (each kept as an LF).
+// A quoted field that is never closed, or that runs over a line end and is
+// closed by a double quote that cannot end a field (one followed by more
+// than blanks before the next comma or line end), ends the reading:
+// BrokenLine then gives the number of the line it opens on.
+class CImportRecords {
+public:
+    CImportRecords(const std::string& text, int kind) : m_text(text), m_comma(kind == LIST_FILE_COMMA) {}
+
+    // The next record: false at the end of the text or when it is broken.
+    bool Next(std::string& record, int& firstLine, int& lastLine) {
+        if (m_pos >= m_text.size() || m_brokenLine > 0) return false;
+        firstLine = m_line;
+        const bool read = m_comma ? NextComma(record) : NextTab(record);
+        lastLine = m_line - 1;
+        return read;
+    }
+    int BrokenLine() const { return m_brokenLine; }
+
+private:
+    bool NextTab(std::string& record) {
+        const size_t start = m_pos;
+        const size_t lineEnd = std::min(m_text.find('\n', start), m_text.size());
+        size_t end = MultiLineTabRecordEnd(m_text, start, lineEnd);
+        if (end == std::string::npos) end = lineEnd;
+        else m_line += static_cast<int>(std::count(m_text.begin() + start, m_text.begin() + end, '\n'));
+        ++m_line;
+        m_pos = end + 1;
+        if (end > start && m_text[end - 1] == '\r') --end;
+        record.assign(m_text, start, end - start);
+        return true;
+    }
+
+    bool NextComma(std::string& record) {
+        record.clear();
+        bool quoted = false, fieldStart = true;
+        int quoteLine = 0;
+        const size_t size = m_text.size();
+        for (size_t i = m_pos; i < size; ++i) {
+            const char ch = m_text[i];
+            if (quoted && ch == '"') {
+                record += ch;
+                if (i + 1 < size && m_text[i + 1] == '"') {
+                    record += m_text[++i];
+                    continue;
+                }
+                quoted = false;
+                size_t after = i + 1;
+                while (after < size && (m_text[after] == ' ' || m_text[after] == '\t')) ++after;
+                const char next = after < size ? m_text[after] : '\n';
+                if (m_line > quoteLine && next != ',' && next != '\r' && next != '\n') {
+                    m_brokenLine = quoteLine;
+                    return false;
+                }
+            } else if (ch == '\n') {
+                if (!record.empty() && record.back() == '\r') record.pop_back();
+                ++m_line;
+                if (quoted) {
+                    record += '\n';
+                    continue;
+                }
+                m_pos = i + 1;
+                return true;
+            } else if (quoted) {
+                record += ch;
+            } else {
+                if (ch == '"' && fieldStart) {
+                    quoted = true;
+                    quoteLine = m_line;
+                }
+                fieldStart = ch == ',';
+                record += ch;
             }
-            quoted = false;
-            size_t after = i + 1;
-            while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
-            const char next = after < text.size() ? text[after] : '\n';
-            if (line > quoteLine && next != ',' && next != '\r' && next != '\n') {
-                brokenLine = quoteLine;
-                return {};
-            }
-        } else if (ch == '\n') {
-            endRecord();
-            ++line;
-            if (quoted) {
-                record += '\n';
-                continue;
-            }
-            lines.push_back(std::move(record));
-            record.clear();
-            fieldStart = true;
-        } else if (quoted) {
-            record += ch;
-        } else {
-            if (ch == '"' && fieldStart) {
-                quoted = true;
-                quoteLine = line;
-            }
-            fieldStart = ch == ',';
-            record += ch;
         }
+        m_pos = size;
+        if (quoted) {
+            m_brokenLine = quoteLine;
+            return false;
+        }
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+        ++m_line;
+        return true;
     }
-    if (quoted) {
-        brokenLine = quoteLine;
-        return {};
-    }
-    if (!text.empty() && text.back() != '\n') {
-        endRecord();
-        lines.push_back(std::move(record));
-    }
-    return lines;
-}
+
+    const std::string& m_text;
+    const bool m_comma;
+    size_t m_pos = 0;
+    int m_line = 1;
+    int m_brokenLine = 0;
+};
 
 void SetEnd(WorkerResult& end, UINT id, UINT flags, const wchar_t* path) {
     end.flags = flags;
@@ -240,7 +277,8 @@ void SetEnd(WorkerResult& end, UINT id, UINT flags, const wchar_t* path) {
 // Finds the first line longer than kMaxImportLineBytes while the file is
 // read, so that such a file is refused before the rest of it is read. A
 // line end is an LF code unit of the file's text type (a byte, or two bytes
-// at an even offset for UTF-16).
+// at an even offset for UTF-16), or a CR while the file has shown no LF: a
+// file may end its lines with CR alone.
 class CLineBound {
 public:
     explicit CLineBound(int textType)
@@ -266,6 +304,7 @@ public:
             }
             if (unit == '\n') {
                 if (OwnLength() > kMaxImportLineBytes) return m_line;
+                m_sawLf = true;
                 ++m_line;
                 m_length = 0;
                 m_lastCr = false;
@@ -273,13 +312,21 @@ public:
             }
             m_length += m_unit;
             m_lastCr = unit == '\r';
-            // Too long even if the next unit ends the line after a CR.
-            if (m_length > kMaxImportLineBytes + m_unit) return m_line;
+            if (m_sawLf) {
+                // Too long even if the next unit ends the line after a CR.
+                if (m_length > kMaxImportLineBytes + m_unit) return m_line;
+            } else if (unit == '\r') {
+                ++m_crLine;
+                m_segment = 0;
+            } else if ((m_segment += m_unit) > kMaxImportLineBytes) {
+                // Too long whether CR or LF end the file's lines.
+                return m_crLine;
+            }
         }
         return 0;
     }
     // The number of the last line when it has no line end and is overlong.
-    int Finish() const { return OwnLength() > kMaxImportLineBytes ? m_line : 0; }
+    int Finish() const { return m_sawLf && OwnLength() > kMaxImportLineBytes ? m_line : 0; }
 
 private:
     // The line's bytes so far without a CR that ends it.
@@ -289,9 +336,13 @@ private:
     bool m_bigEndian;
     bool m_odd = false;
     bool m_lastCr = false;
+    bool m_sawLf = false;
     unsigned m_first = 0;
     int m_line = 1;
     int64_t m_length = 0;
+    // Before the first LF: the lines as CR ends them.
+    int m_crLine = 1;
+    int64_t m_segment = 0;
 };
 
 enum ReadResult { READ_OK, READ_FAILED, READ_LONG_LINE };
@@ -303,6 +354,9 @@ ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine
     CLineBound bound(GetFileTextType(path));
     FILE* file = std::fopen(WideToUtf8(path).c_str(), "rb");
     if (!file) return READ_FAILED;
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && status.st_size > 0)
+        bytes.reserve(static_cast<size_t>(std::min<int64_t>(status.st_size, kMaxImportBytes)));
     ReadResult result = READ_OK;
     char buffer[65536];
     size_t count;
@@ -325,6 +379,58 @@ ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine
     return result;
 }
 
+// The file's bytes as UTF-8 text with LF line ends (a file that ends its
+// lines with CR alone gets LF in their place), and the lines that hold
+// bytes that are not text of the file's type (TextFile.h). The bytes are
+// taken: UTF-8 stays where it is; other types are decoded piece by piece.
+std::string ImportText(std::string& bytes, TextLines& lines) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int type = GetTextType(data, bytes.size());
+    std::string text;
+    const bool eightBit =
+        type == TEXT_TYPE_ANSI || type == TEXT_TYPE_UTF8 || type == TEXT_TYPE_ASCII || type == TEXT_TYPE_UTF8_BOM;
+    if (eightBit) {
+        const size_t mark = type == TEXT_TYPE_UTF8_BOM ? 3 : 0;
+        if (!std::memchr(data, '\n', bytes.size())) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+        lines = ScanTextLines(data + mark, bytes.size() - mark, type == TEXT_TYPE_UTF8_BOM);
+        if (type == TEXT_TYPE_ANSI) {
+            text = DecodeTextAsUtf8(data, bytes.size(), type);
+        } else {
+            bytes.erase(0, mark);
+            text.swap(bytes);
+        }
+    } else {
+        text = DecodeTextAsUtf8(data, bytes.size(), type);
+        if (text.find('\n') == std::string::npos) std::replace(text.begin(), text.end(), '\r', '\n');
+        lines = ScanTextLines(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
+    }
+    std::string().swap(bytes);
+    return text;
+}
+
+// A byte-order mark (U+FEFF) at the start of a line is a mark left by
+// joined files, never text: it goes, however often it stands there.
+void DropLineStartMarks(std::string& text) {
+    static const char kMark[] = "\xEF\xBB\xBF";
+    if (text.find(kMark) == std::string::npos) return;
+    size_t out = 0;
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size();) {
+        if (lineStart && text.compare(i, 3, kMark) == 0) {
+            i += 3;
+            continue;
+        }
+        lineStart = text[i] == '\n';
+        text[out++] = text[i++];
+    }
+    text.resize(out);
+}
+
+// The heap a row's text of length characters takes, about.
+int64_t TextHeapBytes(size_t length) {
+    return static_cast<int64_t>((std::max<size_t>(length, 15) + 1) * sizeof(wchar_t) + 16);
+}
+
 } // namespace
 
 int SplitImportLine(const std::string& line, int kind, ImportedPair& pair) {
@@ -337,23 +443,13 @@ int SplitImportLine(const std::string& line, int kind, ImportedPair& pair) {
 }
 
 std::vector<std::string> SplitImportText(const std::string& text, int kind, int* brokenLine) {
-    if (brokenLine) *brokenLine = 0;
-    if (kind == LIST_FILE_COMMA) {
-        int broken = 0;
-        std::vector<std::string> lines = SplitCommaText(text, broken);
-        if (brokenLine) *brokenLine = broken;
-        return lines;
-    }
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = MultiLineTabRecordEnd(text, start);
-        if (end == std::string::npos) end = std::min(text.find('\n', start), text.size());
-        const size_t next = end + 1;
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back(text.substr(start, end - start));
-        start = next;
-    }
+    CImportRecords records(text, kind);
+    std::string record;
+    int first = 0, last = 0;
+    while (records.Next(record, first, last)) lines.push_back(record);
+    if (brokenLine) *brokenLine = records.BrokenLine();
+    if (records.BrokenLine() > 0) lines.clear();
     return lines;
 }
 
@@ -405,7 +501,14 @@ int ExportVocabularyList(CAbstractDataBase* database, int64_t listId, const wcha
 
 int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
                          std::vector<GridRow>& rows, ListFileProblem* problem) {
-    if (problem) *problem = ListFileProblem{};
+    return ImportVocabularyListWithin(kMaxImportRowBytes, database, path, kind, progress, rows, problem);
+}
+
+int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, const wchar_t* path, int kind,
+                               const ListFileProgress& progress, std::vector<GridRow>& rows, ListFileProblem* problem) {
+    ListFileProblem found;
+    if (!problem) problem = &found;
+    *problem = ListFileProblem{};
     if (!path || !*path || (kind != LIST_FILE_TAB && kind != LIST_FILE_COMMA)) {
         ReportAssertion(0, kSourceFile, 402);
         return 0;
@@ -426,51 +529,124 @@ int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int k
         }
         database->ReleaseRecordSet(set);
     }
-    std::string bytes;
-    int overlong = 0;
-    const ReadResult read = ReadImportFile(path, bytes, overlong);
-    if (read == READ_LONG_LINE) {
-        if (problem) *problem = ListFileProblem{ListFileProblem::kLongLine, overlong};
+    const size_t before = rows.size();
+    int line = 1; // where the import is
+    // Refused: none of the file's rows stay.
+    auto refuse = [&](ListFileProblem::Kind why, int at) {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end());
+        if (before == 0) std::vector<GridRow>().swap(rows);
+        problem->kind = why;
+        problem->line = at;
         return 0;
-    }
-    if (read != READ_OK) {
-        ReportAssertion(0, kSourceFile, 420);
-        return 0;
-    }
-    const int type = GetTextType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    const std::string text =
-        WideToUtf8(DecodeText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), type));
-    bytes.clear();
-
-    int brokenLine = 0;
-    const std::vector<std::string> lines = SplitImportText(text, kind, &brokenLine);
-    if (brokenLine > 0) {
-        if (problem) *problem = ListFileProblem{ListFileProblem::kOpenQuote, brokenLine};
-        return 0;
-    }
-    int added = 0;
-    bool stopped = false;
-    for (const std::string& line : lines) {
-        if (!progress.IsRunning()) {
-            stopped = true;
-            break;
+    };
+    try {
+        std::string text;
+        TextLines lines;
+        {
+            std::string bytes;
+            int overlong = 0;
+            const ReadResult read = ReadImportFile(path, bytes, overlong);
+            if (read == READ_LONG_LINE) return refuse(ListFileProblem::kLongLine, overlong);
+            if (read != READ_OK) {
+                ReportAssertion(0, kSourceFile, 420);
+                return 0;
+            }
+            text = ImportText(bytes, lines);
         }
+        problem->badLineCount = static_cast<int>(lines.badLines.size());
+        problem->badLines.assign(
+            lines.badLines.begin(),
+            lines.badLines.begin() + std::min<size_t>(lines.badLines.size(), ListFileProblem::kNamedBadLines));
+        if (lines.binary) return refuse(ListFileProblem::kBinary, lines.badLines.front());
+        DropLineStartMarks(text);
+
+        // Room for a row of each line, as far as the rows may take.
+        const int64_t leastRow = static_cast<int64_t>(sizeof(GridRow)) + 4 * TextHeapBytes(0);
+        rows.reserve(before + static_cast<size_t>(std::min<int64_t>(lines.filledLines, rowBytes / leastRow)));
+        int64_t taken = 0;
+        size_t nextBad = 0; // the first bad line not yet passed
+        int added = 0;
+        bool stopped = false;
+        CImportRecords records(text, kind);
+        std::string record;
         ImportedPair pair;
-        if (line.empty() || !SplitImportLine(line, kind, pair)) continue;
-        GridRow row;
-        row.word.m_text = row.word.m_secondText = pair.word.c_str();
-        row.meaning.m_text = row.meaning.m_secondText = pair.meaning.c_str();
-        row.typeId = defaultType;
-        for (const auto& [name, id] : types)
-            if (name.CompareNoCase(pair.type.c_str()) == 0) {
-                row.typeId = id;
+        std::wstring lastTypeName;
+        int lastType = defaultType;
+        bool typeKnown = false;
+        int first = 0, last = 0;
+        while (records.Next(record, first, last)) {
+            line = first;
+            if (!progress.IsRunning()) {
+                stopped = true;
                 break;
             }
-        row.SetStatusB();
-        row.statusChanged = 1;
-        rows.push_back(std::move(row));
-        if (++added % kReportEvery == 0) progress.Report(added);
+            while (nextBad < lines.badLines.size() && lines.badLines[nextBad] < first) ++nextBad;
+            if (nextBad < lines.badLines.size() && lines.badLines[nextBad] <= last) continue;
+            if (record.empty() || !SplitImportLine(record, kind, pair)) continue;
+            taken += static_cast<int64_t>(sizeof(GridRow)) + 2 * TextHeapBytes(pair.word.size()) +
+                     2 * TextHeapBytes(pair.meaning.size());
+            if (taken > rowBytes) return refuse(ListFileProblem::kTooLarge, first);
+            GridRow& row = rows.emplace_back();
+            row.word.m_text = CBasicString(pair.word.data(), static_cast<int>(pair.word.size()));
+            row.word.m_secondText = row.word.m_text;
+            row.meaning.m_text = CBasicString(pair.meaning.data(), static_cast<int>(pair.meaning.size()));
+            row.meaning.m_secondText = row.meaning.m_text;
+            // The string class gives an empty text when it gets no memory.
+            if (row.word.m_text.IsEmpty() || row.word.m_secondText.IsEmpty() || row.meaning.m_text.IsEmpty() ||
+                row.meaning.m_secondText.IsEmpty())
+                throw std::bad_alloc();
+            if (!typeKnown || pair.type != lastTypeName) {
+                lastType = defaultType;
+                for (const auto& [name, id] : types)
+                    if (name.CompareNoCase(pair.type.c_str()) == 0) {
+                        lastType = id;
+                        break;
+                    }
+                lastTypeName = pair.type;
+                typeKnown = true;
+            }
+            row.typeId = lastType;
+            row.SetStatusB();
+            row.statusChanged = 1;
+            if (++added % kReportEvery == 0) progress.Report(added);
+        }
+        if (records.BrokenLine() > 0) return refuse(ListFileProblem::kOpenQuote, records.BrokenLine());
+        progress.Report(added);
+        return stopped ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return refuse(ListFileProblem::kTooLarge, line);
     }
-    progress.Report(added);
-    return stopped ? 0 : 1;
+}
+
+CBasicString FormatImportProblem(const ListFileProblem& problem, const wchar_t* path) {
+    CBasicString text;
+    if (!path) path = L"";
+    switch (problem.kind) {
+    case ListFileProblem::kLongLine:
+        text.Format(QuenzelString(31890).GetString(), problem.line, path, static_cast<int>(kMaxImportLineBytes));
+        return text;
+    case ListFileProblem::kOpenQuote: text.Format(QuenzelString(31891).GetString(), problem.line, path); return text;
+    case ListFileProblem::kBinary:
+        text.Format(QuenzelString(31892).GetString(), path, problem.badLineCount, problem.line);
+        return text;
+    case ListFileProblem::kTooLarge:
+        text.Format(QuenzelString(31893).GetString(), path, problem.line, static_cast<int>(kMaxImportRowBytes >> 20));
+        return text;
+    case ListFileProblem::kNone: break;
+    }
+    if (problem.badLineCount == 0 || problem.badLines.empty()) return text;
+    CBasicString numbers;
+    for (size_t i = 0; i < problem.badLines.size(); ++i) {
+        CBasicString number;
+        number.Format(i == 0 ? L"%d" : L", %d", problem.badLines[i]);
+        numbers += number.GetString();
+    }
+    const int more = problem.badLineCount - static_cast<int>(problem.badLines.size());
+    if (more > 0) {
+        CBasicString all;
+        all.Format(QuenzelString(31895).GetString(), numbers.GetString(), more);
+        numbers = all;
+    }
+    text.Format(QuenzelString(31894).GetString(), path, numbers.GetString());
+    return text;
 }

@@ -7,8 +7,13 @@
 // so an old longer file keeps no tail and a failed export leaves the old
 // file as it was.
 //
-// Import: the file's text type is detected (TextFile.h) and the whole text
-// decoded by it (a byte-order mark never reaches the first word). A tab
+// Import: the file's text type is detected over the whole file (TextFile.h)
+// and the text decoded by it (a byte-order mark never reaches a word, nor
+// does one at the start of a later line). A UTF-8 file with a few bytes
+// that are not UTF-8 stays UTF-8: the lines holding such bytes, or a zero
+// byte or a control character in a file of any type, are left out and
+// named; a file where such lines are many (a binary file) is refused. LF
+// or CR LF ends a line, or CR alone in a file without any LF. A tab
 // line: the text before the first tab is the word, the rest the meaning,
 // with every tab dropped except one that directly follows a dropped tab.
 // Each is trimmed of white space and then of double quotes at both ends,
@@ -19,6 +24,10 @@
 // white space and, unless it was quoted, of double quotes at both ends. A
 // line without a word or a meaning is skipped. A comma file whose quoted
 // field is never closed is refused.
+//
+// The import holds the file's text once and makes the rows from it in one
+// pass; the rows may take at most kMaxImportRowBytes, and a file whose rows
+// would take more, or that runs out of memory, is refused.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +47,9 @@ constexpr const wchar_t* kListFileExtension = L"txt";
 
 // The longest line of a list file that is read, in bytes.
 constexpr int64_t kMaxImportLineBytes = int64_t(64) << 10;
+// The most memory the rows of one import may take (the rows and their
+// texts, about), in bytes.
+constexpr int64_t kMaxImportRowBytes = int64_t(1) << 30;
 
 // One pair read from a line.
 struct ImportedPair {
@@ -69,7 +81,19 @@ int ExportVocabularyList(CAbstractDataBase* database, int64_t listId, const wcha
 // 1 when the whole file was read, 0 when it was stopped or could not be
 // read. A file with a line longer than kMaxImportLineBytes (its line end
 // not counted) is refused as soon as that line is met, without reading the
-// rest, and a comma file with a quoted field left open is refused: no rows
-// are added and problem says why and at which line.
+// rest; a comma file with a quoted field left open, a binary file and a
+// file whose rows take more than kMaxImportRowBytes or more memory than
+// there is are refused: no rows are added and problem says why and at
+// which line. problem also names the lines left out for bytes that are not
+// text, whether the file was read or not.
 int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
                          std::vector<GridRow>& rows, ListFileProblem* problem = nullptr);
+// The same with another bound of the rows' memory than kMaxImportRowBytes.
+int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, const wchar_t* path, int kind,
+                               const ListFileProgress& progress, std::vector<GridRow>& rows,
+                               ListFileProblem* problem = nullptr);
+
+// The message of the problem an import of path gave: why the file was not
+// imported (31890 to 31893), or else which lines were left out (31894);
+// empty when there is neither.
+CBasicString FormatImportProblem(const ListFileProblem& problem, const wchar_t* path);

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "Quenzel/App/TextFile.h"
+#include "Quenzel/Shell/tests/TextSamples.h"
 #include "testing/TempFolder.h"
 #include "utility/TextCodec.h"
+
+using namespace textsamples;
 
 namespace {
 
@@ -54,10 +57,133 @@ TEST(TextType, TableOfSamples) {
         {"overlong four-byte form", "\xF0\x8F\xBF\xBF", TEXT_TYPE_ANSI},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", TEXT_TYPE_ANSI},
         {"UTF-16 surrogate in UTF-8", "\xED\xA0\x80", TEXT_TYPE_ANSI},
-        {"zero byte after text", std::string("ab\0c", 4), TEXT_TYPE_ANSI},
+        // A zero byte is no sign of a code page: the line is bad in any.
+        {"zero byte after text", std::string("ab\0c", 4), TEXT_TYPE_ASCII},
+        {"zero byte in UTF-8", std::string("caf\xC3\xA9\0", 6), TEXT_TYPE_UTF8},
     };
     for (const Case& c : cases) EXPECT_EQ(TypeOf(c.bytes), c.type) << c.what;
     EXPECT_EQ(GetTextType(nullptr, 0), TEXT_TYPE_EMPTY);
+}
+
+namespace {
+
+TextLines Scan(const std::string& bytes, bool utf8 = false) {
+    return ScanTextLines(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), utf8);
+}
+
+} // namespace
+
+// UTF-8 with a few bytes that are not UTF-8 stays UTF-8, and its bad lines
+// are named; text of the ANSI code page, whose bytes above 0x7F seldom form
+// a valid sequence, stays ANSI.
+TEST(TextType, WhereUtf8WithAFewBadBytesEndsAndAnsiBegins) {
+    const std::string utf8 = WordLines(3000);
+    const std::string latin1 = WordLines(3000, true);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int type;
+        std::vector<int> badLines;
+    } cases[] = {
+        {"UTF-8 list", utf8, TEXT_TYPE_UTF8, {}},
+        {"UTF-8, 0xFF after line 3000", utf8 + "Haus\xFF\thouse\r\n", TEXT_TYPE_UTF8, {3001}},
+        {"UTF-8, a zero byte after line 3000", utf8 + std::string("Haus\0\thouse\r\n", 13), TEXT_TYPE_UTF8, {3001}},
+        {"UTF-8, bad sequences on three lines",
+         "a\xC0\xAF\tb\n" + WordLines(4, false, "\n") + "\xED\xA0\x80\tc\nd\t\x80\n",
+         TEXT_TYPE_UTF8,
+         {1, 6, 7}},
+        {"UTF-8, control characters but tab, VT, FF, CR",
+         "a\tb\x0B\x0C\r\n\x01\tc\nd\x7F\te\n\xC3\xBC\x1B\tf\n",
+         TEXT_TYPE_UTF8,
+         {2, 3, 4}},
+        {"UTF-8, one good line, one ANSI line", "T\xC3\xBCr\tdoor\nT\xFCr\tdoor\n", TEXT_TYPE_UTF8, {2}},
+        {"UTF-8, one good line, four ANSI lines",
+         "T\xC3\xBCr\tdoor\n" + WordLines(4, true, "\n"),
+         TEXT_TYPE_UTF8,
+         {2, 3, 4, 5}},
+        {"UTF-8 with CR line ends, 0xFF on line 3",
+         WordLines(2, false, "\r") + "x\xFF\ty\r" + WordLines(2, false, "\r"),
+         TEXT_TYPE_UTF8,
+         {3}},
+        {"UTF-8 cut off at the end", WordLines(2) + "Stra\xC3", TEXT_TYPE_UTF8, {3}},
+        {"ANSI, one good line, five ANSI lines", "T\xC3\xBCr\tdoor\n" + WordLines(5, true, "\n"), TEXT_TYPE_ANSI, {}},
+        {"ANSI list", latin1, TEXT_TYPE_ANSI, {}},
+        {"ANSI, a valid UTF-8 pair by chance", latin1 + "CAF\xC9\x94\tcoffee\r\n", TEXT_TYPE_ANSI, {}},
+        {"Windows-1252 quotes and euro",
+         "\x84Gr\xFC\xDF Gott\x93\t\x80 5\r\n\xE9t\xE9\t\x96 summer\r\n",
+         TEXT_TYPE_ANSI,
+         {}},
+        {"ANSI, a zero byte on line 2",
+         "T\xFCr\tdoor\n" + std::string("Stra\xDF"
+                                        "e\0\tstreet\n",
+                                        15),
+         TEXT_TYPE_ANSI,
+         {2}},
+        {"ASCII, a zero byte on line 2", std::string("a\tb\nc\0\td\ne\tf", 12), TEXT_TYPE_ASCII, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLines lines = Scan(c.bytes);
+        EXPECT_EQ(lines.type, c.type);
+        EXPECT_EQ(TypeOf(c.bytes), c.type);
+        EXPECT_EQ(lines.badLines, c.badLines);
+        EXPECT_FALSE(lines.binary);
+    }
+    // A byte-order mark says UTF-8 whatever the bytes hold.
+    const TextLines marked = Scan(latin1, true);
+    EXPECT_EQ(marked.type, TEXT_TYPE_UTF8);
+    EXPECT_EQ(marked.badLines.size(), 3000u);
+}
+
+TEST(TextType, BinaryFilesAndTextWithAFewStrayBytes) {
+    std::string executable = std::string(
+                                 "\x7F"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                             std::string(57, '\0');
+    for (int i = 0; i < 40; ++i)
+        executable.append("_ZN4text5entry\0", 16).append(std::string(20, '\0')).append(Noise(64, i)).append("\n");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool binary;
+        size_t badLines;
+    } cases[] = {
+        {"noise", Noise(20000, 1), true, 0},
+        {"an executable", executable, true, 0},
+        {"a picture", "\x89PNG\r\n\x1A\n" + std::string("\0\0\0\rIHDR", 8) + Noise(5000, 7), true, 0},
+        {"UTF-8 list with 4 KiB of zero bytes at its end", WordLines(3000) + std::string(4096, '\0'), false, 1},
+        {"UTF-8 list, a zero byte on every tenth line",
+         [] {
+             std::string text;
+             for (int i = 0; i < 100; ++i) text.append(i % 10 ? "a\tb\n" : std::string("a\0\tb\n", 5));
+             return text;
+         }(),
+         false, 10},
+        {"few control bytes on many lines", std::string("\x01\n\x02\n\x03\n", 6), false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLines lines = Scan(c.bytes);
+        EXPECT_EQ(lines.binary, c.binary);
+        if (!c.binary) {
+            EXPECT_EQ(lines.badLines.size(), c.badLines);
+        }
+    }
+}
+
+TEST(TextType, CountsLinesByLfOrByCrAlone) {
+    struct Case {
+        const char* text;
+        int lines, filled;
+    } cases[] = {
+        {"a\r\n\r\nb", 3, 2}, {"a\rb\rc\r", 3, 3}, {"a\r\rb", 3, 2}, {"a\rb\nc", 2, 2}, {"\n\n", 2, 0},
+    };
+    for (const Case& c : cases) {
+        const TextLines lines = Scan(c.text);
+        EXPECT_EQ(lines.lines, c.lines) << c.text;
+        EXPECT_EQ(lines.filledLines, c.filled) << c.text;
+    }
 }
 
 TEST(TextType, FilesAreJudgedByTheirFirst128KiB) {
@@ -85,6 +211,48 @@ TEST(TextType, DecodesEachTypeWithoutItsMark) {
     const std::string ansi = "\x80\xE9";
     EXPECT_EQ(DecodeText(reinterpret_cast<const unsigned char*>(ansi.data()), ansi.size(), TEXT_TYPE_ANSI),
               L"\u20AC\u00E9");
+}
+
+// The UTF-8 of a whole file is the UTF-8 of its wide text, also where a
+// character's units straddle two of the pieces it is decoded in.
+TEST(TextType, DecodesAsUtf8AsTheWideTextDoes) {
+    std::wstring text;
+    for (int i = 0; text.size() < 70000; ++i) text += i % 3 ? L"\u00FCber\U0001F600\t\u20AC\r\n" : L"x\U0001F600";
+    text += L'\xD800'; // a high surrogate alone at the end
+    auto utf16 = [&](bool bigEndian, bool mark) {
+        std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (wchar_t ch : text) {
+            std::vector<unsigned> units;
+            if (ch > 0xFFFF) units = {0xD800u + ((ch - 0x10000) >> 10), 0xDC00u + ((ch - 0x10000) & 0x3FF)};
+            else units = {static_cast<unsigned>(ch)};
+            for (unsigned unit : units) {
+                bytes += static_cast<char>(bigEndian ? unit >> 8 : unit & 0xFF);
+                bytes += static_cast<char>(bigEndian ? unit & 0xFF : unit >> 8);
+            }
+        }
+        return bytes + "x"; // an odd last byte
+    };
+    std::string ansi;
+    for (int i = 0; i < 70000; ++i) ansi += static_cast<char>(i % 256);
+    const std::string utf8 = "\xEF\xBB\xBF" + WideToUtf8(text) + "\xFF";
+    struct Case {
+        int type;
+        std::string bytes;
+    } cases[] = {
+        {TEXT_TYPE_UTF16_LE_BOM, utf16(false, true)},
+        {TEXT_TYPE_UTF16_LE, utf16(false, false)},
+        {TEXT_TYPE_UTF16_BE_BOM, utf16(true, true)},
+        {TEXT_TYPE_UTF16_BE, utf16(true, false)},
+        {TEXT_TYPE_UTF8_BOM, utf8},
+        {TEXT_TYPE_UTF8, utf8.substr(3)},
+        {TEXT_TYPE_ANSI, ansi},
+    };
+    for (const Case& c : cases) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(DecodeTextAsUtf8(bytes, c.bytes.size(), c.type),
+                  WideToUtf8(DecodeText(bytes, c.bytes.size(), c.type)))
+            << c.type;
+    }
 }
 
 TEST(TextFileReadLine, LongLinesLineEndsAndTheLastLine) {

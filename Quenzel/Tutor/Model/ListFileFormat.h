@@ -14,16 +14,26 @@
 // tab. The importer reads both back as they were written.
 
 #include <string>
+#include <vector>
 
 #include "Quenzel/Tutor/Model/ListFileProgress.h"
 
 // Why a list file was not imported, and the 1-based number of the line:
-// a line longer than the import takes, or a quoted field of a comma file
-// that is never closed (where the field begins).
+// a line longer than the import takes, a quoted field of a comma file that
+// is never closed (where the field begins), a binary file (line: its first
+// line holding control characters), or rows that take more memory than an
+// import may (from that line on). An imported file may have left out lines
+// that hold bytes that are not text: how many, and the first of them.
 struct ListFileProblem {
-    enum Kind { kNone = 0, kLongLine, kOpenQuote };
+    enum Kind { kNone = 0, kLongLine, kOpenQuote, kBinary, kTooLarge };
+    static constexpr int kNamedBadLines = 10;
+    ListFileProblem() = default;
+    ListFileProblem(Kind problemKind, int problemLine) : kind(problemKind), line(problemLine) {}
+
     Kind kind = kNone;
     int line = 0;
+    int badLineCount = 0;
+    std::vector<int> badLines; // at most kNamedBadLines, ascending
 };
 
 // LIST_FILE_TAB for "txt", LIST_FILE_COMMA for "csv" (the extension in any

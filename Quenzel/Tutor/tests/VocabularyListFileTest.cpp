@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
-#include "Quenzel/Tutor/VocabularyListFile.h"
 #include "Quenzel/Shell/tests/QuenzelAppFixture.h"
+#include "Quenzel/Shell/tests/TextSamples.h"
+#include "Quenzel/Tutor/VocabularyListFile.h"
 #include "TutorTestData.h"
 #include "compat/WinUser.h"
 
+using namespace textsamples;
 using namespace tutortest;
 
 namespace {
@@ -38,6 +43,19 @@ std::string Utf16BE(const std::wstring& text, bool mark = true) {
         bytes += static_cast<char>(ch & 0xFF);
     }
     return bytes;
+}
+
+// The pairs that WordLines(count) gives.
+Pairs WordPairs(int count) {
+    Pairs pairs;
+    for (int i = 0; i < count; ++i)
+        pairs.emplace_back(i % 2 ? L"T\u00FCr" : L"Stra\u00DFe", i % 2 ? L"door" : L"street");
+    return pairs;
+}
+
+Pairs operator+(Pairs first, const Pairs& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 Pairs RowPairs(const std::vector<GridRow>& rows) {
@@ -298,4 +316,266 @@ TEST_F(ListFileTest, ImportRefusesAnOverlongLineAndNamesIt) {
     EXPECT_EQ(
         ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem), 0);
     EXPECT_EQ(problem.line, 2);
+}
+
+// A UTF-8 file with a few bytes that are not UTF-8, or zero bytes, is read
+// as UTF-8 but for the lines that hold them, which are left out and named;
+// a file of the ANSI code page is read as before.
+TEST_F(ListFileTest, ImportKeepsUtf8WithAFewBadBytesAndNamesTheirLines) {
+    const std::string words = WordLines(3000);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        Pairs pairs;
+        std::vector<int> badLines;
+    };
+    const Case cases[] = {
+        {"utf-8, 0xFF after line 3000",
+         words + "Haus\xFF\thouse\r\nBaum\ttree\r\n",
+         LIST_FILE_TAB,
+         WordPairs(3000) + Pairs{{L"Baum", L"tree"}},
+         {3001}},
+        {"utf-8, a zero byte after line 3000",
+         words + std::string("Haus\0\thouse\r\nBaum\ttree\r\n", 24),
+         LIST_FILE_TAB,
+         WordPairs(3000) + Pairs{{L"Baum", L"tree"}},
+         {3001}},
+        {"utf-8 with mark, bad bytes on lines 2 and 4",
+         "\xEF\xBB\xBF" + WordLines(1) + "x\xC0\xAF\ty\r\n" + WordLines(1) + "\x01\tz\r\n" + WordLines(1),
+         LIST_FILE_TAB,
+         WordPairs(1) + WordPairs(1) + WordPairs(1),
+         {2, 4}},
+        {"utf-16, a zero unit on line 2",
+         Utf16LE(std::wstring(L"T\u00FCr\tdoor\r\nx\0y\tz\r\nBaum\ttree", 26), true),
+         LIST_FILE_TAB,
+         {{L"T\u00FCr", L"door"}, {L"Baum", L"tree"}},
+         {2}},
+        {"comma, a bad byte inside a field over two lines",
+         "\"two\r\nli\xFFnes\",x\r\nT\xC3\xBCr,door\r\n\"a\r\nb\",c\r\n",
+         LIST_FILE_COMMA,
+         {{L"T\u00FCr", L"door"}, {L"a\nb", L"c"}},
+         {2}},
+        {"ansi", WordLines(3000, true), LIST_FILE_TAB, WordPairs(3000), {}},
+        {"ansi, a zero byte on line 2",
+         WordLines(1, true) + std::string("a\0\tb\r\n", 6) + WordLines(1, true),
+         LIST_FILE_TAB,
+         WordPairs(1) + WordPairs(1),
+         {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_data.WriteFile(c.kind == LIST_FILE_TAB ? "list.txt" : "list.csv", c.bytes);
+        std::vector<GridRow> rows;
+        ListFileProblem problem;
+        ASSERT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), c.kind, {}, rows, &problem),
+                  1);
+        EXPECT_EQ(RowPairs(rows), c.pairs);
+        EXPECT_EQ(problem.kind, ListFileProblem::kNone);
+        EXPECT_EQ(problem.badLines, c.badLines);
+        EXPECT_EQ(problem.badLineCount, static_cast<int>(c.badLines.size()));
+    }
+}
+
+TEST_F(ListFileTest, ImportNamesTheLinesItLeftOut) {
+    const std::wstring path = L"/home/user/list.txt";
+    ListFileProblem problem;
+    EXPECT_EQ(FormatImportProblem(problem, path.c_str()).GetString(), std::wstring());
+    problem.badLineCount = 1;
+    problem.badLines = {3001};
+    EXPECT_EQ(FormatImportProblem(problem, path.c_str()).GetString(), Text(31894, path.c_str(), L"3001"));
+    problem.badLineCount = 12;
+    problem.badLines = {1, 2, 3, 4, 5, 6, 7, 8, 9, 3001};
+    EXPECT_EQ(FormatImportProblem(problem, path.c_str()).GetString(),
+              Text(31894, path.c_str(), Text(31895, L"1, 2, 3, 4, 5, 6, 7, 8, 9, 3001", 2).c_str()));
+    // A refusal says why and where, whatever lines were bad.
+    const struct {
+        ListFileProblem::Kind kind;
+        std::wstring text;
+    } refusals[] = {
+        {ListFileProblem::kLongLine, Text(31890, 7, path.c_str(), 65536)},
+        {ListFileProblem::kOpenQuote, Text(31891, 7, path.c_str())},
+        {ListFileProblem::kBinary, Text(31892, path.c_str(), 12, 7)},
+        {ListFileProblem::kTooLarge, Text(31893, path.c_str(), 7, 1024)},
+    };
+    for (const auto& refusal : refusals) {
+        problem.kind = refusal.kind;
+        problem.line = 7;
+        EXPECT_EQ(FormatImportProblem(problem, path.c_str()).GetString(), refusal.text);
+    }
+}
+
+// A byte-order mark left where files were joined, or doubled at the start,
+// does not become part of a word.
+TEST_F(ListFileTest, ImportDropsByteOrderMarksAtTheStartOfLines) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        Pairs pairs;
+    };
+    const Case cases[] = {
+        {"doubled at the start", mark + mark + WordLines(2), LIST_FILE_TAB, WordPairs(2)},
+        {"at the start of a later line", WordLines(2) + mark + WordLines(2), LIST_FILE_TAB, WordPairs(4)},
+        {"without a mark at the start", WordLines(1) + mark + WordLines(1), LIST_FILE_TAB, WordPairs(1) + WordPairs(1)},
+        {"utf-16",
+         Utf16LE(L"T\u00FCr\tdoor\r\n\uFEFF\uFEFFT\u00FCr\tdoor\r\n", true),
+         LIST_FILE_TAB,
+         {{L"T\u00FCr", L"door"}, {L"T\u00FCr", L"door"}}},
+        {"before a quoted comma field",
+         "a,b\r\n" + mark + "\"x,\r\ny\",z\r\n",
+         LIST_FILE_COMMA,
+         {{L"a", L"b"}, {L"x,\ny", L"z"}}},
+        {"inside a word stays",
+         "a\xEF\xBB\xBF"
+         "b\tc\r\n",
+         LIST_FILE_TAB,
+         {{L"a\uFEFFb", L"c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_data.WriteFile(c.kind == LIST_FILE_TAB ? "marks.txt" : "marks.csv", c.bytes);
+        std::vector<GridRow> rows;
+        ASSERT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), c.kind, {}, rows), 1);
+        EXPECT_EQ(RowPairs(rows), c.pairs);
+    }
+}
+
+TEST_F(ListFileTest, ImportReadsLinesEndedByCrAlone) {
+    const std::string longest = "w\t" + std::string(static_cast<size_t>(kMaxImportLineBytes) - 2, 'm');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int kind;
+        Pairs pairs;  // when read
+        int longLine; // when refused
+    };
+    const Case cases[] = {
+        // More than a line may hold in all, as one line.
+        {"utf-8", WordLines(6000, false, "\r"), LIST_FILE_TAB, WordPairs(6000), 0},
+        {"ansi", WordLines(2, true, "\r"), LIST_FILE_TAB, WordPairs(2), 0},
+        {"utf-16",
+         Utf16BE(L"T\u00FCr\tdoor\rStra\u00DFe\tstreet"),
+         LIST_FILE_TAB,
+         {{L"T\u00FCr", L"door"}, {L"Stra\u00DFe", L"street"}},
+         0},
+        {"comma, a quoted field over a line end",
+         "\"two\rlines\",x\ry,z\r",
+         LIST_FILE_COMMA,
+         {{L"two\nlines", L"x"}, {L"y", L"z"}},
+         0},
+        {"a line of the bound",
+         "a\tb\r" + longest + "\rc\td",
+         LIST_FILE_TAB,
+         {{L"a", L"b"}, {L"w", std::wstring(longest.size() - 2, L'm')}, {L"c", L"d"}},
+         0},
+        {"one byte more on line 2", "a\tb\r" + longest + "m\rc\td", LIST_FILE_TAB, {}, 2},
+        // Where the file has LF, a CR inside a line stays as it always did.
+        {"a CR inside a line of an LF file", "a\tb\rc\nd\te\n", LIST_FILE_TAB, {{L"a", L"b\rc"}, {L"d", L"e"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_data.WriteFile(c.kind == LIST_FILE_TAB ? "cr.txt" : "cr.csv", c.bytes);
+        std::vector<GridRow> rows;
+        ListFileProblem problem;
+        EXPECT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), c.kind, {}, rows, &problem),
+                  c.longLine == 0 ? 1 : 0);
+        EXPECT_EQ(problem.line, c.longLine);
+        EXPECT_EQ(RowPairs(rows), c.pairs);
+    }
+}
+
+TEST_F(ListFileTest, ImportRefusesABinaryFileAndReadsTextWithAStrayRun) {
+    const std::string noise = Noise(30000, 7);
+    for (const std::string& bytes : {noise, std::string("\x89PNG\r\n\x1A\n", 8) + noise,
+                                     Utf16LE(L"a\tb\r\n", false) + std::string(64, '\0') + noise}) {
+        const std::string path = m_data.WriteFile("binary.txt", bytes);
+        std::vector<GridRow> rows;
+        ListFileProblem problem;
+        EXPECT_EQ(
+            ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem),
+            0);
+        EXPECT_EQ(problem.kind, ListFileProblem::kBinary);
+        EXPECT_GT(problem.line, 0);
+        EXPECT_GT(problem.badLineCount, 0);
+        EXPECT_TRUE(rows.empty());
+    }
+    // A file cut short by a crash, its end filled with zero bytes, is text.
+    const std::string path = m_data.WriteFile("padded.txt", WordLines(3000) + std::string(8192, '\0'));
+    std::vector<GridRow> rows;
+    ListFileProblem problem;
+    EXPECT_EQ(
+        ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem), 1);
+    EXPECT_EQ(RowPairs(rows), WordPairs(3000));
+    EXPECT_EQ(problem.badLines, std::vector<int>{3001});
+}
+
+// Rows beyond the memory an import may take are refused, and none of the
+// file's rows stay; the rows that were there before stay.
+TEST_F(ListFileTest, ImportRefusesRowsBeyondItsMemory) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text.append("w").append(std::to_string(i)).append("\tm\r\n");
+    const std::string path = m_data.WriteFile("many.txt", text);
+    std::vector<GridRow> rows(1);
+    rows[0].word.m_text = L"kept";
+    ListFileProblem problem;
+    EXPECT_EQ(ImportVocabularyListWithin(int64_t(1) << 20, m_app.GetDataBase(), kvxtest::Widen(path).c_str(),
+                                         LIST_FILE_TAB, {}, rows, &problem),
+              0);
+    EXPECT_EQ(problem.kind, ListFileProblem::kTooLarge);
+    EXPECT_GT(problem.line, 100);
+    EXPECT_LT(problem.line, 10000);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].word.m_text.GetString(), L"kept");
+    rows.clear();
+    EXPECT_EQ(ImportVocabularyListWithin(int64_t(64) << 20, m_app.GetDataBase(), kvxtest::Widen(path).c_str(),
+                                         LIST_FILE_TAB, {}, rows, &problem),
+              1);
+    EXPECT_EQ(rows.size(), 10000u);
+}
+
+// 8,000,000 lines of "a<TAB>b" (32 MB) in a process that may map 2.5 GB,
+// or only a little more than it has: each ends in a refusal with its
+// message, never in an abort.
+TEST_F(ListFileTest, ImportOfEightMillionLinesEndsInAMessageWhateverTheMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator needs address space of its own";
+#endif
+    std::string text;
+    text.reserve(32000000);
+    for (int i = 0; i < 8000000; ++i) text.append("a\tb\n");
+    const std::string path = m_data.WriteFile("eight-million.txt", text);
+    std::string().swap(text);
+    for (const rlim_t more : {rlim_t(0), rlim_t(64) << 20, rlim_t(400) << 20, rlim_t(1200) << 20}) {
+        SCOPED_TRACE(more);
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            // more == 0: 2.5 GB in all; else that much beyond what the
+            // process has mapped.
+            long pages = 0;
+            FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (!statm || std::fscanf(statm, "%ld", &pages) != 1) _exit(2);
+            std::fclose(statm);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max =
+                more == 0 ? rlim_t(2500) << 20 : rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + more;
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            try {
+                std::vector<GridRow> rows;
+                ListFileProblem problem;
+                const int read =
+                    ImportVocabularyList(nullptr, kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem);
+                _exit(read == 0 && rows.empty() && problem.kind == ListFileProblem::kTooLarge && problem.line > 0 ? 0
+                                                                                                                  : 4);
+            } catch (...) {
+                _exit(5); // the program would end here
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
