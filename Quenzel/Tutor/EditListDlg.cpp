@@ -533,16 +533,23 @@ DWORD CEditListDlg::RunInstance() {
             const bool cancelled = !progress.IsRunning();
             end->flags = cancelled ? MB_ICONINFORMATION : MB_ICONERROR;
             end->text.Format(QuenzelString(cancelled ? 31265 : 31030).GetString(), m_importPath.GetString());
-            const ListFileProblem& problem = m_model.GetImportProblem();
-            if (problem.kind == ListFileProblem::kLongLine)
-                end->text.Format(QuenzelString(31890).GetString(), problem.line, m_importPath.GetString(),
-                                 static_cast<int>(kMaxImportLineBytes));
-            else if (problem.kind == ListFileProblem::kOpenQuote)
-                end->text.Format(QuenzelString(31891).GetString(), problem.line, m_importPath.GetString());
-        } else if (m_model.GetImportedCount() == 0) {
+            // A refused file says why and where.
+            const CBasicString why = FormatImportProblem(m_model.GetImportProblem(), m_importPath.GetString());
+            if (!why.IsEmpty()) end->text = why;
+        } else {
             // An empty or unreadable file: said so, and no empty list to save.
-            end->flags = MB_ICONERROR;
-            end->text.Format(QuenzelString(kNothingToImport).GetString(), m_importPath.GetString());
+            if (m_model.GetImportedCount() == 0) {
+                end->flags = MB_ICONERROR;
+                end->text.Format(QuenzelString(kNothingToImport).GetString(), m_importPath.GetString());
+            }
+            // Lines that hold bytes that are not text were left out: the
+            // user is told which.
+            const ListFileProblem& problem = m_model.GetImportProblem();
+            if (problem.badLineCount > 0) {
+                if (end->flags == 0) end->flags = MB_ICONWARNING;
+                if (!end->text.IsEmpty()) end->text += L"\n\n";
+                end->text += FormatImportProblem(problem, m_importPath.GetString()).GetString();
+            }
         }
         ReportAssertion(m_model.GetRowCount() >= before, kSourceFile, 1720);
         break;

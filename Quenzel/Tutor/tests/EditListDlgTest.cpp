@@ -138,10 +138,11 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
         const char* name;
         std::string bytes;
         int kind;
+        int badLine; // the line named as left out, 0 for none
     };
     const Case cases[] = {
-        {"empty.txt", "", LIST_FILE_TAB},
-        {"binary.txt", std::string("\x00\x01\x02\xff\xfe\x00\x10", 7), LIST_FILE_TAB},
+        {"empty.txt", "", LIST_FILE_TAB, 0},
+        {"binary.txt", std::string("\x00\x01\x02\xff\xfe\x00\x10", 7), LIST_FILE_TAB, 1},
     };
     for (const Case& c : cases) {
         MessageSink messages;
@@ -154,7 +155,14 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
         editor.SetSeparatorKind(c.kind);
         ASSERT_TRUE(editor.Create());
         WaitForJob(editor);
-        EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31991, path.c_str())}) << c.name;
+        std::wstring told = Text(31991, path.c_str());
+        if (c.badLine > 0) {
+            ListFileProblem problem;
+            problem.badLineCount = 1;
+            problem.badLines = {c.badLine};
+            told += L"\n\n" + std::wstring(FormatImportProblem(problem, path.c_str()).GetString());
+        }
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{told}) << c.name;
         EXPECT_FALSE(editor.IsCreated()) << c.name;
         EXPECT_TRUE(Lists(db).empty()) << c.name;
     }
@@ -378,6 +386,49 @@ TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
         EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
         EXPECT_EQ(RowCount(editor), 0) << c.name;
         EXPECT_FALSE(editor.IsCreated()) << c.name;
+        EXPECT_TRUE(Lists(db).empty()) << c.name;
+    }
+}
+
+// A file that is UTF-8 but for a few bad bytes is imported without the
+// lines that hold them, and the user is told which; a file that is no text
+// at all is refused with a message and gives no rows.
+TEST_F(EditListDlgTest, AnImportTellsWhichLinesHeldBytesThatAreNotText) {
+    std::string binary;
+    for (int line = 0; line < 40; ++line) binary += std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x0e\x0f", 10) + "\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ListFileProblem problem;
+        UINT flags;
+        int rows;
+    };
+    ListFileProblem leftOut;
+    leftOut.badLineCount = 1;
+    leftOut.badLines = {2};
+    ListFileProblem refused(ListFileProblem::kBinary, 1);
+    refused.badLineCount = 40;
+    const Case cases[] = {
+        {"Strasse.txt", "Stra\xc3\x9f" "e\tstreet\nT\xc3\xbcr\xff\tdoor\nK\xc3\xa4se\tcheese\n", leftOut,
+         MB_ICONWARNING, 2},
+        {"noise.txt", binary, refused, MB_ICONERROR, 0},
+    };
+    for (const Case& c : cases) {
+        MessageSink messages;
+        const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
+        CEditListDlg editor(main->Services(), page, main.get());
+        const VocabularyListRecord list = NewList();
+        editor.SetList(&list, &list);
+        editor.SetMode(LIST_EDIT_IMPORT);
+        editor.SetImportFile(path.c_str());
+        editor.SetSeparatorKind(LIST_FILE_TAB);
+        ASSERT_TRUE(editor.Create());
+        WaitForJob(editor);
+        const std::wstring told = FormatImportProblem(c.problem, path.c_str()).GetString();
+        EXPECT_EQ(messages.texts, std::vector<std::wstring>{told}) << c.name;
+        EXPECT_EQ(messages.flags, std::vector<UINT>{c.flags}) << c.name;
+        EXPECT_EQ(RowCount(editor), c.rows) << c.name;
+        if (editor.IsCreated()) editor.DestroyWindow();
         EXPECT_TRUE(Lists(db).empty()) << c.name;
     }
 }
