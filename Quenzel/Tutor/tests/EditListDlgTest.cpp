@@ -409,8 +409,10 @@ TEST_F(EditListDlgTest, AnImportTellsWhichLinesHeldBytesThatAreNotText) {
     ListFileProblem refused(ListFileProblem::kBinary, 1);
     refused.badLineCount = 40;
     const Case cases[] = {
-        {"Strasse.txt", "Stra\xc3\x9f" "e\tstreet\nT\xc3\xbcr\xff\tdoor\nK\xc3\xa4se\tcheese\n", leftOut,
-         MB_ICONWARNING, 2},
+        {"Strasse.txt",
+         "Stra\xc3\x9f"
+         "e\tstreet\nT\xc3\xbcr\xff\tdoor\nK\xc3\xa4se\tcheese\n",
+         leftOut, MB_ICONWARNING, 2},
         {"noise.txt", binary, refused, MB_ICONERROR, 0},
     };
     for (const Case& c : cases) {
