@@ -1,15 +1,16 @@
 #include "SessionMark.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <vector>
+
+#include "utility/Posix/FileDescriptor.h"
+#include "utility/Posix/SetAside.h"
 
 namespace {
 
@@ -39,16 +40,8 @@ std::string CompanionPath(const std::string& file)
 
 bool ReadExactly(int fd, void* buffer, size_t size, off_t offset)
 {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
+    size_t got = 0;
+    return ::lseek(fd, offset, SEEK_SET) == offset && ReadFully(fd, buffer, size, &got) && got == size;
 }
 
 bool ReadCompanion(const std::string& file, Companion& companion)
@@ -150,20 +143,6 @@ bool FileInUse(const std::string& file)
     return inUse;
 }
 
-// Moves from to to unless to exists: false with errno EEXIST when it does.
-bool MoveIfFree(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system that cannot refuse to replace: a second name first.
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 } // namespace
 
 LeftLog JudgeLeftLog(const std::string& file)
@@ -179,26 +158,12 @@ LeftLog JudgeLeftLog(const std::string& file)
 
 std::string SetStrayLogAside(const std::string& file)
 {
-    char stamp[32] = {};
-    std::time_t now = std::time(nullptr);
-    struct tm local {};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    for (int attempt = 1; attempt < 100; ++attempt) {
-        std::string aside = file + "-wal.stray-" + stamp;
-        if (attempt > 1)
-            aside += "-" + std::to_string(attempt);
-        if (MoveIfFree(file + "-wal", aside))
-            return aside;
-        if (errno != EEXIST)
-            break;
-    }
-    return std::string();
+    return MoveToStampedName(file + "-wal", file + "-wal.stray-");
 }
 
 void PutStrayLogBack(const std::string& file, const std::string& aside)
 {
-    MoveIfFree(aside, file + "-wal");
+    MoveIfNameFree(aside, file + "-wal");
 }
 
 void MarkSession(SqliteConnection& connection, const std::string& file, bool (*emptyLog)(SqliteConnection&))
