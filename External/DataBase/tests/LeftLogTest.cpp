@@ -115,21 +115,6 @@ std::vector<std::wstring> ExpectedLists(const std::wstring& prefix, int lists, i
     return expected;
 }
 
-std::string Integrity(const std::string& file)
-{
-    sqlite3* raw = nullptr;
-    std::string value;
-    if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(raw);
-    return value;
-}
-
 // The names in the folder besides the data file and its own companions.
 std::vector<std::string> OtherFiles(const kvxtest::TempFolder& folder)
 {
@@ -211,7 +196,7 @@ TEST(DataBaseLeftLog, ALogThatIsNotTheFilesOwnIsKeptAsideAndNeverApplied)
             // Writes go on into the file.
             EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
         }
-        EXPECT_EQ(Integrity(file), "ok");
+        EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
         CSqliteDataBase db(nullptr, nullptr);
         ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
         EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
