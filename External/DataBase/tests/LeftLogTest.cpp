@@ -252,11 +252,17 @@ TEST(DataBaseLeftLog, TheFilesOwnLogGoesIntoTheFile)
         for (const std::wstring& list : ExpectedLists(round.prefix, 2, 10))
             expected.push_back(list);
         std::sort(expected.begin(), expected.end());
-        CSqliteDataBase db(nullptr, nullptr);
-        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
-        EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
-        EXPECT_EQ(Lists(db), expected);
-        EXPECT_TRUE(OtherFiles(folder).empty());
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+            EXPECT_EQ(Lists(db), expected);
+            EXPECT_TRUE(OtherFiles(folder).empty());
+        }
+        // The close emptied the log into the file and removed it, and the
+        // companion with it.
+        for (const char* suffix : {"-wal", "-shm", "-session"})
+            EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
     }
 }
 
