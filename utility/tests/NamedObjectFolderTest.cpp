@@ -223,6 +223,13 @@ TEST(NamedObjectFolder, FilesOfAnotherUserAreNeverUsed) {
     {
         const std::wstring name = TestName("squatted");
         const std::string old = "/tmp/.kvx-" + kvxtest::Narrow(name);
+        // The other user's files go again whatever the outcome.
+        struct Remove {
+            std::string old;
+            ~Remove() {
+                for (const char* suffix : {".sync", ".fifo", "-lock.lock"}) unlink((old + suffix).c_str());
+            }
+        } remove{old};
         int heldLock = -1;
         OtherUserProcess squatter({
             [&] {
@@ -253,7 +260,6 @@ TEST(NamedObjectFolder, FilesOfAnotherUserAreNeverUsed) {
         EXPECT_EQ(WaitForSingleObject(event.GetHandle(), 0), (DWORD)WAIT_TIMEOUT) << "the other user set the event";
         lock.Unlock();
         squatter.Next();
-        for (const char* suffix : {".sync", ".fifo", "-lock.lock"}) unlink((old + suffix).c_str());
     }
 
     // The folder this user would make, made first by the other user (open
