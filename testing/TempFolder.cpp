@@ -24,8 +24,8 @@ std::string MakeTempDir() {
     return std::string(buf.data());
 }
 
-const char* const kRedirected[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                   "XDG_STATE_HOME", "KVX_REGISTRY_DIR"};
+const char* const kRedirected[] = {"HOME",           "XDG_CONFIG_HOME",  "XDG_DATA_HOME",  "XDG_CACHE_HOME",
+                                   "XDG_STATE_HOME", "KVX_REGISTRY_DIR", "XDG_RUNTIME_DIR"};
 
 } // namespace
 
@@ -43,6 +43,12 @@ void SetIsolatedEnvironment(const std::string& root) {
         fs::create_directories(path);
         setenv(var, path.c_str(), 1);
     }
+    // The runtime folder, where the named events and semaphores live, is
+    // its user's only.
+    const std::string runtime = root + "/runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
 TempFolder::TempFolder() : m_path(MakeTempDir()) {}

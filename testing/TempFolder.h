@@ -38,7 +38,8 @@ private:
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 
-// Points HOME, XDG_*, KVX_REGISTRY_DIR and TMPDIR into folders below root.
+// Points HOME, XDG_* (XDG_RUNTIME_DIR with mode 0700), KVX_REGISTRY_DIR and
+// TMPDIR into folders below root.
 void SetIsolatedEnvironment(const std::string& root);
 
 } // namespace kvxtest

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs. Idempotent: when all are
-# present it does nothing. With --bench it also installs the packages that
+# present it does nothing. While another install holds apt's or dpkg's lock
+# it waits for it, up to KVX_APT_LOCK_WAIT seconds (600). With --bench it also installs the packages that
 # only the benchmarks use. The servers that the integration tests start on
 # loopback with configurations of their own come with system services of
 # their packages; those that this script installs are stopped and disabled,
@@ -35,9 +36,38 @@ if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "install-deps: run as root or install sudo" >&2; exit 1; }
   sudo="sudo"
 fi
+
+# How long to wait, in seconds, while another install holds apt's or dpkg's
+# lock (an unattended upgrade, a package manager window, a second run).
+lock_wait=${KVX_APT_LOCK_WAIT:-600}
+
+# Runs apt-get with the arguments. While another install holds apt's or
+# dpkg's lock, apt-get ends with 100 saying so: it is tried again every 2 s
+# until the lock is free or lock_wait has passed (apt-get waits for dpkg's
+# own lock itself within that time). Any other failure ends it at once.
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) errors status told=""
+  errors=$(mktemp)
+  while :; do
+    status=0
+    $sudo env LC_ALL=C DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=$((deadline - SECONDS)) "$@" 2>"$errors" || status=$?
+    if [ $status -eq 100 ] && [ $SECONDS -lt $deadline ] &&
+      grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock" "$errors"; then
+      [ -n "$told" ] || echo "install-deps: another install holds apt's lock; waiting for it (at most $lock_wait s)" >&2
+      told=1
+      sleep 2
+      continue
+    fi
+    cat "$errors" >&2
+    rm -f "$errors"
+    return $status
+  done
+}
+
 echo "install-deps: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"
 
 # Packages whose system service the tests never use.
 services=(vsftpd:vsftpd lighttpd:lighttpd tinyproxy:tinyproxy openssh-server:ssh)

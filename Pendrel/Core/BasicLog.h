@@ -57,7 +57,7 @@ public:
     int DebugEvent(int code, const wchar_t* category, const wchar_t* sourceFile, int line) override;
 
     // Under the named semaphore "LogFileSemaphore", which every process of
-    // the system shares: AppendToHistory. -1 for a null or empty path, for
+    // the user shares: AppendToHistory. -1 for a null or empty path, for
     // maxRuns below 1 (an assertion report; the history stays untouched)
     // and when the semaphore cannot be had or given back.
     int TrimLogFile(const wchar_t* historyFile, int maxRuns) override;

@@ -55,3 +55,12 @@ CBasicString DescribeDataFileProblem(int openResult, const CBasicString& dataFil
     }
     return text;
 }
+
+CBasicString DescribeStrayLog(const CBasicString& dataFilePath, const CBasicString& strayLogPath) {
+    CBasicString text;
+    text.Format(
+        L"Quenzel found a log beside its data file \"%s\" that does not belong to that file. The log was not "
+        L"applied, and the data file opened as it was. The log was kept as \"%s\".",
+        dataFilePath.GetString(), strayLogPath.GetString());
+    return text;
+}

@@ -35,6 +35,8 @@ constexpr UINT kDataBaseError = 31185;
 // Error icon, brought to the foreground, topmost; also for a data file that
 // does not open.
 constexpr UINT kDataBaseErrorFlags = 0x50010;
+// Warning icon, brought to the foreground, topmost: the start goes on.
+constexpr UINT kStrayLogFlags = 0x50030;
 
 CQuenzelApp* g_app = nullptr;
 
@@ -152,6 +154,16 @@ BOOL CQuenzelApp::LoadDatabase() {
         KVXMessageBox(nullptr, text.GetString(), GetAppTitle().GetString(), kDataBaseErrorFlags);
         std::fprintf(stderr, "%s\n", WideToUtf8(text.GetString(), static_cast<size_t>(text.GetLength())).c_str());
         return FALSE;
+    }
+    // A log beside the data file that was not its own was kept aside, never
+    // applied; the user learns where it is.
+    const CBasicString strayLog = m_database->GetStrayLogPath();
+    if (!strayLog.IsEmpty()) {
+        const CBasicString text = DescribeStrayLog(m_dataFilePath, strayLog);
+        if (CAbstractLog* log = m_kvxApp ? m_kvxApp->GetLog() : nullptr)
+            log->LogFormat(kSourceFileWide, __LINE__, 1, L"%s", text.GetString());
+        KVXMessageBox(nullptr, text.GetString(), GetAppTitle().GetString(), kStrayLogFlags);
+        std::fprintf(stderr, "%s\n", WideToUtf8(text.GetString(), static_cast<size_t>(text.GetLength())).c_str());
     }
     m_options.SetDataBase(m_database);
     const int loaded = m_options.Load();

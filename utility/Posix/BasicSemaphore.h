@@ -1,8 +1,8 @@
 #pragma once
 // A semaphore, usually named and shared between processes (the log files'
 // "LogFileSemaphore", count 1 of 1), or unnamed for the threads of one
-// process (the list boxes). A named semaphore is open to every user's
-// processes (SemaphoreHandle.h).
+// process (the list boxes). A named semaphore is shared by the processes of
+// its user (SemaphoreHandle.h).
 
 #include "utility/AbstractSync.h"
 

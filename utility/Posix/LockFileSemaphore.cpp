@@ -49,8 +49,7 @@ bool CLockFileSemaphore::Release(LONG count, LONG* previousCount) {
 std::string LockFilePathOfName(const wchar_t* name) { return NamedObjectPath(name, ".lock"); }
 
 HANDLE OpenLockFileSemaphore(const wchar_t* name, bool available) {
-    // Every user can open it.
-    int fd = OpenNamedObjectFile(LockFilePathOfName(name), O_RDONLY, 0666);
+    int fd = OpenNamedObjectFile(LockFilePathOfName(name), O_RDONLY, 0600);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
         return nullptr;

@@ -1,11 +1,12 @@
 #pragma once
-// The named semaphore of maximum 1, shared by all processes of all users:
-// an exclusive flock() on the lock file /tmp/.kvx-<name>.lock. Holding the
-// lock is holding the semaphore. The kernel drops the lock when its holder
-// ends in any way, so a crashed holder never leaves the semaphore taken.
+// The named semaphore of maximum 1, shared by all processes of the user:
+// an exclusive flock() on the lock file .kvx-<name>.lock in the user's
+// folder of named objects (NamedSyncObject.h). Holding the lock is holding
+// the semaphore. The kernel drops the lock when its holder ends in any way,
+// so a crashed holder never leaves the semaphore taken.
 //
-// The lock file is created readable and writable for everybody and is
-// never opened through a symbolic link. Within one process each handle is
+// The lock file is the user's only (mode 0600; one of another owner is
+// refused) and is never opened through a symbolic link. Within one process each handle is
 // one holder: a handle that holds the semaphore does not get it a second
 // time, and two handles of one name exclude each other like two processes.
 // The lock cannot be polled, so waits try it at short intervals.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,9 +16,6 @@
 #include "utility/Posix/SystemText.h"
 
 namespace {
-
-// The folder that every user shares.
-const char kFolder[] = "/tmp";
 
 // The guard file: this magic, the kind and the parameter.
 const char kMagic[8] = {'K', 'V', 'X', 'S', 'Y', 'N', 'C', '1'};
@@ -36,6 +34,13 @@ int LockFile(int fd, int operation) {
     while (Retry(result = flock(fd, operation))) {
     }
     return result;
+}
+
+// Whether the file is the user's own (a file of another user is never
+// trusted, wherever it was found).
+bool IsOwnFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_uid == geteuid();
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -74,7 +79,7 @@ int OpenFifo(const std::string& path, mode_t mode) {
     }
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
         errno = EACCES;
         return -1;
@@ -84,17 +89,47 @@ int OpenFifo(const std::string& path, mode_t mode) {
 
 } // namespace
 
+std::string NamedObjectFolder() {
+    const uid_t user = geteuid();
+    struct stat st;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == user &&
+        (st.st_mode & 077) == 0)
+        return runtime;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string folder =
+        std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/.kvx-" + std::to_string(user);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+    // Made by someone else first, or opened to others since: not used.
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user || (st.st_mode & 077) != 0) {
+        errno = EACCES;
+        return std::string();
+    }
+    return folder;
+}
+
 std::string NamedObjectPath(const wchar_t* name, const char* suffix) {
+    const std::string folder = NamedObjectFolder();
+    if (folder.empty()) return folder;
     std::string file = ToSystemText(name);
     for (char& c : file)
         if (c == '/' || c == '\\') c = '_';
-    return std::string(kFolder) + "/.kvx-" + file + suffix;
+    return folder + "/.kvx-" + file + suffix;
 }
 
 int OpenNamedObjectFile(const std::string& path, int access, mode_t mode) {
+    if (path.empty()) {
+        errno = EACCES;
+        return -1;
+    }
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         int fd = open(path.c_str(), access | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) return fd;
+        if (fd >= 0) {
+            if (IsOwnFile(fd)) return fd;
+            close(fd);
+            errno = EACCES;
+            return -1;
+        }
         if (errno != ENOENT) return -1;
         fd = open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -122,7 +157,7 @@ CNamedSyncObject::CNamedSyncObject(int guard, int fifo, std::string guardPath, s
 std::unique_ptr<CNamedSyncObject> CNamedSyncObject::Open(const wchar_t* name, Kind kind, LONG parameter,
                                                          LONG initialCount, bool& existed) {
     existed = false;
-    const mode_t mode = kind == Kind::Event ? 0600 : 0666;
+    const mode_t mode = 0600;
     std::string guardPath = NamedObjectPath(name, ".sync");
     std::string fifoPath = NamedObjectPath(name, ".fifo");
     int guard = OpenLockedGuard(guardPath, mode);

@@ -18,10 +18,10 @@
 //   as long as a handle is open, and a semaphore's counts that a crashed
 //   process took stay taken (the named semaphore of maximum 1 is a lock
 //   file instead, LockFileSemaphore.h, which a crash always frees).
-// - Files: /tmp/.kvx-<name>.fifo and /tmp/.kvx-<name>.sync ('/' and '\' in
-//   the name become '_'), never opened through a link. Semaphores are open
-//   to every user, as the log files' semaphore must be; events only to
-//   their user.
+// - Files: .kvx-<name>.fifo and .kvx-<name>.sync ('/' and '\' in the name
+//   become '_') in the user's own folder of named objects
+//   (NamedObjectFolder), mode 0600, never opened through a link; a file of
+//   another owner is refused. An object is its user's only.
 // - A count stays below the FIFO's size less a page (61,440 with the usual
 //   64 KiB): releases past it fail as past the maximum.
 
@@ -36,13 +36,22 @@
 #include "utility/Posix/Handle.h"
 #include "utility/Posix/SystemError.h"
 
-// The path of a file of a named object: /tmp/.kvx-<name><suffix>.
+// The folder of the user's named objects, where only the user can make
+// files: $XDG_RUNTIME_DIR when it is an absolute path to a folder of the
+// user's that others cannot enter; else "<temporary folder>/.kvx-<user id>"
+// ($TMPDIR, else /tmp), made with mode 0700 when missing and used only while
+// it is a folder (not a link) of the user's with no access for others.
+// Empty, errno EACCES, when there is none: another user made that folder
+// first, or it was opened to others.
+std::string NamedObjectFolder();
+
+// The path of a file of a named object: <folder>/.kvx-<name><suffix>; empty
+// (errno set) without a folder.
 std::string NamedObjectPath(const wchar_t* name, const char* suffix);
 
 // Opens the file of a named object without following a link, creating it
-// with the mode (past the umask) when missing. An existing file is opened
-// without O_CREAT, which a world-writable sticky folder may refuse for a
-// file of another user. -1 with errno on failure.
+// with the mode (past the umask) when missing. A file of another owner is
+// refused (EACCES), as is an empty path. -1 with errno on failure.
 int OpenNamedObjectFile(const std::string& path, int access, mode_t mode);
 
 class CNamedSyncObject {

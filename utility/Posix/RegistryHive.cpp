@@ -16,6 +16,7 @@
 #include "utility/LibraryLog.h"
 #include "utility/Posix/FileDescriptor.h"
 #include "utility/Posix/Folders.h"
+#include "utility/Posix/SetAside.h"
 #include "utility/Posix/SystemError.h"
 #include "utility/RegistryHiveText.h"
 #include "utility/RegistryKey.h"
@@ -68,27 +69,65 @@ bool ReadUpTo(int fd, std::string& out, size_t limit) {
     return true;
 }
 
-// Replaces the file at path with bytes through a temporary file in the same
-// folder, flushed before the rename, mode 0600. The new file stays open in
-// *keptFd when that is given. Sets the last error on failure.
-bool ReplaceFile(const std::string& path, const std::string& bytes, int* keptFd) {
-    std::string pattern = path + ".XXXXXX";
+// The temporary files of a hive: "." + the hive's name + ".writing-" and six
+// letters or digits (mkstemp's), hidden and unlike any name a user gives.
+const char kTempInfix[] = ".writing-";
+constexpr size_t kTempRandom = 6;
+
+std::string TempPrefix(const std::string& hivePath) {
+    const size_t slash = hivePath.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return hivePath.substr(0, start) + "." + hivePath.substr(start) + kTempInfix;
+}
+
+// Writes bytes into a new temporary file of the hive at hivePath, mode
+// 0600, flushed: its descriptor, or -1 with the last error set (nothing is
+// left then). *tempPath receives its name.
+int WriteTempFile(const std::string& hivePath, const std::string& bytes, std::string* tempPath) {
+    std::string pattern = TempPrefix(hivePath) + std::string(kTempRandom, 'X');
     int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         SetLastErrorFromErrno(errno);
-        return false;
+        return -1;
     }
-    bool ok = fchmod(fd, 0600) == 0 && WriteFully(fd, bytes.data(), bytes.size(), nullptr) && fsync(fd) == 0 &&
-              rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (fchmod(fd, 0600) != 0 || !WriteFully(fd, bytes.data(), bytes.size(), nullptr) || fsync(fd) != 0) {
         SetLastErrorFromErrno(errno);
         unlink(pattern.c_str());
+        close(fd);
+        return -1;
+    }
+    *tempPath = pattern;
+    return fd;
+}
+
+// Replaces the hive's file with bytes through a temporary file in the same
+// folder, flushed before the rename. The new file stays open in *keptFd
+// when that is given. Sets the last error on failure.
+bool ReplaceFile(const std::string& path, const std::string& bytes, int* keptFd) {
+    std::string temp;
+    int fd = WriteTempFile(path, bytes, &temp);
+    if (fd < 0) return false;
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        unlink(temp.c_str());
         close(fd);
         return false;
     }
     if (keptFd) *keptFd = fd;
     else close(fd);
     return true;
+}
+
+// Keeps bytes in a new file beside the hive, "<hive>.damaged-<date>-<time>",
+// that replaces no file: its path, empty on failure.
+std::string KeepDamagedCopy(const std::string& path, const std::string& bytes) {
+    std::string temp;
+    int fd = WriteTempFile(path, bytes, &temp);
+    if (fd < 0) return std::string();
+    close(fd);
+    std::string kept = MoveToStampedName(temp, path + ".damaged-");
+    if (kept.empty()) unlink(temp.c_str());
+    return kept;
 }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -191,25 +230,27 @@ bool CRegistryHive::Modify(const std::function<bool(CRegistryKey& top)>& change)
     return Store();
 }
 
-// Every write goes through "<hive>.XXXXXX" (and "<hive>.damaged.XXXXXX")
-// under the hive's lock, so while this object holds the lock any such file
-// is one that a killed writer left: it holds a whole copy of the settings,
-// password blobs included, and is removed. Done once per object.
+// Every write goes through a temporary file of the hive (TempPrefix) under
+// the hive's lock, so while this object holds the lock any such file is one
+// that a killed writer left: it holds a whole copy of the settings, password
+// blobs included, and is removed. Nothing else is: a file of another name,
+// of another kind or of another owner stays. Done once per object.
 void CRegistryHive::RemoveStaleCopies() {
     if (m_staleCopiesRemoved) return;
     m_staleCopiesRemoved = true;
     std::string folder = FolderOf(m_path);
-    std::string base = m_path.substr(m_path.rfind('/') + 1);
+    std::string prefix = TempPrefix(m_path);
+    prefix.erase(0, prefix.rfind('/') + 1);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
-    auto isTempOf = [](const std::string& name, const std::string& prefix) {
-        return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-               std::all_of(name.begin() + (long)prefix.size(), name.end(),
-                           [](char c) { return isalnum((unsigned char)c) != 0; });
-    };
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (isTempOf(name, base + ".") || isTempOf(name, base + ".damaged."))
+        struct stat st;
+        if (name.size() == prefix.size() + kTempRandom && name.compare(0, prefix.size(), prefix) == 0 &&
+            std::all_of(name.begin() + (long)prefix.size(), name.end(),
+                        [](char c) { return isalnum((unsigned char)c) != 0; }) &&
+            fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
             unlinkat(dirfd(dir), name.c_str(), 0);
     }
     closedir(dir);
@@ -307,12 +348,11 @@ void CRegistryHive::Forget() {
 }
 
 void CRegistryHive::ReportDamage(const std::string& bytes, int badLines, int firstBadLine) {
-    std::string copy = m_path + ".damaged";
-    bool kept = ReplaceFile(copy, bytes, nullptr);
+    const std::string copy = KeepDamagedCopy(m_path, bytes);
     CAbstractLog* log = GetLibraryLog();
     if (!log) return;
     std::wstring path = Utf8ToWide(m_path);
-    if (kept) {
+    if (!copy.empty()) {
         std::wstring copyPath = Utf8ToWide(copy);
         log->LogFormat(kSourceFile, __LINE__, 1,
                        L"The settings file %s is damaged: %d lines could not be read, the first is line %d. "

@@ -14,10 +14,12 @@
 //   exist only checks that identity (ReadIfCurrent), without the lock file.
 // - Every write goes to a temporary file in the same folder, mode 0600 (the
 //   hive holds password blobs), flushed to disk and renamed over the hive,
-//   so a crash never leaves half a file.
+//   so a crash never leaves half a file. Its name, ".<hive>.writing-" and
+//   six letters or digits, is one no user gives; the first access under the
+//   lock removes such files that a killed writer left, and no others.
 // - A damaged file is reported through the library log, its sound part is
-//   used, and a copy of it is kept as "<hive>.damaged" before it can be
-//   overwritten.
+//   used, and a copy of it is kept as "<hive>.damaged-<date>-<time>" (never
+//   over another file) before it can be overwritten.
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Semaphores. An unnamed semaphore lives in this process: an eventfd in
 // semaphore mode whose counter is the count, with the maximum kept beside
-// it. A named semaphore is shared by every process of every user: one of
+// it. A named semaphore is shared by every process of its user: one of
 // maximum 1 is a lock file (LockFileSemaphore.h), which a crashed holder
 // never leaves taken; one of a larger maximum keeps its count in a FIFO
 // (NamedSemaphoreHandle.h). The two kinds are apart: a name opened with

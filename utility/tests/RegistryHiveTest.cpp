@@ -56,6 +56,12 @@ bool RunInChildren(int count, Body body) {
 class RegistryHiveTest : public ReportCapture {
 protected:
     std::string HivePath() const { return m_folder.Sub("settings/HKCU.reg"); }
+    // Whether a copy of a damaged hive was kept beside it.
+    bool HasDamagedCopy() const {
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Sub("settings")))
+            if (entry.path().filename().string().rfind("HKCU.reg.damaged", 0) == 0) return true;
+        return false;
+    }
 
     TempFolder m_folder;
 };
@@ -147,7 +153,7 @@ TEST_F(RegistryHiveTest, AWritePastTheSizeLimitFailsAndLosesNothing) {
     EXPECT_EQ(ReadCount(hive), 5u);
     EXPECT_TRUE(SetCount(hive, 6));
     EXPECT_EQ(ReadCount(other), 6u);
-    EXPECT_FALSE(std::filesystem::exists(HivePath() + ".damaged"));
+    EXPECT_FALSE(HasDamagedCopy());
 }
 
 TEST_F(RegistryHiveTest, AFileLargerThanTheLimitIsNeitherReadInPartNorOverwritten) {
@@ -165,19 +171,34 @@ TEST_F(RegistryHiveTest, AFileLargerThanTheLimitIsNeitherReadInPartNorOverwritte
     EXPECT_EQ(std::filesystem::file_size(HivePath()), text.size());
 }
 
-TEST_F(RegistryHiveTest, CopiesLeftByKilledWritersAreRemoved) {
+// A write goes through a hidden temporary file that a killed writer may
+// leave: such copies hold the settings, password blobs included, and are
+// removed at the next use. The user's own files beside the hive, whatever
+// their names, are never touched.
+TEST_F(RegistryHiveTest, OnlyCopiesLeftByKilledWritersAreRemoved) {
     {
         CRegistryHive writer(HivePath());
         ASSERT_TRUE(SetCount(writer, 3));
     }
-    const char* stale[] = {"HKCU.reg.Ab12Cd", "HKCU.reg.damaged.x9Y8z7"};
-    const char* kept[] = {"HKCU.reg.damaged", "HKCU.reg.notours", "HKLM.reg.Ab12Cd"};
+    const char* stale[] = {".HKCU.reg.writing-Ab12Cd", ".HKCU.reg.writing-x9Y8z7"};
+    const char* kept[] = {"HKCU.reg.backup",          "HKCU.reg.2024ok",          "HKCU.reg.damaged.mycopy",
+                          "HKCU.reg.damaged",         "HKCU.reg.notours",         "HKLM.reg.Ab12Cd",
+                          ".HKLM.reg.writing-Ab12Cd", ".HKCU.reg.writing-toolong"};
     for (const char* name : stale) m_folder.WriteFile(std::string("settings/") + name, "a whole copy, blobs included");
-    for (const char* name : kept) m_folder.WriteFile(std::string("settings/") + name, "other");
+    for (const char* name : kept) m_folder.WriteFile(std::string("settings/") + name, "the user's own");
+    // Something else that only looks like a copy: a link to a file of the
+    // user's, and a folder.
+    m_folder.WriteFile("mine.reg", "the user's own");
+    ASSERT_EQ(symlink(m_folder.Sub("mine.reg").c_str(), m_folder.Sub("settings/.HKCU.reg.writing-L1nk00").c_str()), 0);
+    ASSERT_EQ(mkdir(m_folder.Sub("settings/.HKCU.reg.writing-F0lder").c_str(), 0700), 0);
     CRegistryHive hive(HivePath());
     EXPECT_EQ(ReadCount(hive), 3u);
     for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(m_folder.Sub(std::string("settings/") + name))) << name;
-    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(m_folder.Sub(std::string("settings/") + name))) << name;
+    for (const char* name : kept)
+        EXPECT_EQ(TempFolder::ReadFile(m_folder.Sub(std::string("settings/") + name)), "the user's own") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_folder.Sub("settings/.HKCU.reg.writing-L1nk00")));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder.Sub("settings/.HKCU.reg.writing-F0lder")));
+    EXPECT_EQ(TempFolder::ReadFile(m_folder.Sub("mine.reg")), "the user's own");
 }
 
 TEST_F(RegistryHiveTest, AUtf8ByteOrderMarkIsNoDamage) {
@@ -188,7 +209,7 @@ TEST_F(RegistryHiveTest, AUtf8ByteOrderMarkIsNoDamage) {
     m_folder.WriteFile("settings/HKCU.reg", "\xEF\xBB\xBF" + TempFolder::ReadFile(HivePath()));
     CRegistryHive hive(HivePath());
     EXPECT_EQ(ReadCount(hive), 9u);
-    EXPECT_FALSE(std::filesystem::exists(HivePath() + ".damaged"));
+    EXPECT_FALSE(HasDamagedCopy());
 }
 
 TEST_F(RegistryHiveTest, DamagedFileIsReportedKeptAndReadAsFarAsSound) {
@@ -208,6 +229,8 @@ TEST_F(RegistryHiveTest, DamagedFileIsReportedKeptAndReadAsFarAsSound) {
         SCOPED_TRACE(c.what);
         m_log.Clear();
         m_folder.WriteFile("settings/HKCU.reg", c.text);
+        // A file of the user's under the name of an earlier kept copy.
+        m_folder.WriteFile("settings/HKCU.reg.damaged", "the user's own");
         CRegistryHive hive(HivePath());
         std::vector<std::wstring> names;
         ASSERT_TRUE(hive.Read([&](const CRegistryKey& top) {
@@ -221,10 +244,19 @@ TEST_F(RegistryHiveTest, DamagedFileIsReportedKeptAndReadAsFarAsSound) {
         EXPECT_EQ(written[0].call, kvxtest::LogCall::LogFormat);
         EXPECT_EQ(written[0].level, 1);
         std::wstring path = kvxtest::Widen(HivePath());
-        EXPECT_EQ(written[0].text, L"The settings file " + path + L" is damaged: 1 lines could not be read, the first is line " +
-                                       std::to_wstring(c.firstBadLine) +
-                                       L". The readable settings are used; the file is kept as " + path + L".damaged.");
-        EXPECT_EQ(TempFolder::ReadFile(HivePath() + ".damaged"), c.text);
+        const std::wstring start =
+            L"The settings file " + path + L" is damaged: 1 lines could not be read, the first is line " +
+            std::to_wstring(c.firstBadLine) + L". The readable settings are used; the file is kept as ";
+        ASSERT_EQ(written[0].text.rfind(start, 0), 0u) << kvxtest::Narrow(written[0].text);
+        ASSERT_EQ(written[0].text.back(), L'.');
+        // Kept under a name of its own: "<hive>.damaged-<date>-<time>".
+        const std::string kept =
+            kvxtest::Narrow(written[0].text.substr(start.size(), written[0].text.size() - start.size() - 1));
+        EXPECT_EQ(kept.rfind(HivePath() + ".damaged-", 0), 0u) << kept;
+        EXPECT_EQ(kept.size(), HivePath().size() + std::string(".damaged-20240131-142502").size()) << kept;
+        EXPECT_EQ(TempFolder::ReadFile(kept), c.text);
+        EXPECT_EQ(TempFolder::ReadFile(HivePath() + ".damaged"), "the user's own");
+        std::filesystem::remove(kept);
 
         // Reading again does not report again; writing keeps the sound part.
         ASSERT_TRUE(hive.Modify([](CRegistryKey& top) { return top.SetValue(L"New", REG_DWORD, Dword(1)); }));

@@ -145,7 +145,7 @@ TEST_F(NamedSemaphoreTest, EachHandleIsOneHolder) {
     first.Unlock();
 }
 
-TEST_F(NamedSemaphoreTest, LockFileIsOpenToEveryUserAndNeverALink) {
+TEST_F(NamedSemaphoreTest, LockFileIsItsUsersOnlyAndNeverALink) {
     {
         CBasicSemaphore semaphore(1, 1, m_name.c_str());
         ASSERT_NE(semaphore.GetHandle(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(NamedSemaphoreTest, LockFileIsOpenToEveryUserAndNeverALink) {
     struct stat st;
     ASSERT_EQ(lstat(m_lockFile.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0666u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     kvxtest::TempFolder folder;
     std::string target = folder.WriteFile("target", "x");
@@ -298,10 +298,10 @@ TEST_F(NamedObjectTest, TheObjectLivesWhileAHandleIsOpen) {
     {
         CBasicSemaphore first(2, 4, m_name.c_str());
         ASSERT_NE(first.GetHandle(), nullptr);
-        // Open to every user, and a FIFO indeed.
+        // The user's only, and a FIFO indeed.
         EXPECT_TRUE(S_ISFIFO(ModeOf(m_fifo)));
-        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0666u);
-        EXPECT_EQ(ModeOf(m_guard) & 0777, 0666u);
+        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0600u);
+        EXPECT_EQ(ModeOf(m_guard) & 0777, 0600u);
         {
             CBasicSemaphore second(0, 9, m_name.c_str());
             EXPECT_EQ(second.Lock(0), WAIT_OBJECT_0);
@@ -311,7 +311,7 @@ TEST_F(NamedObjectTest, TheObjectLivesWhileAHandleIsOpen) {
             EXPECT_FALSE(ReleaseSemaphore(first.GetHandle(), 1, nullptr));
             EXPECT_EQ(GetLastError(), (DWORD)ERROR_TOO_MANY_POSTS);
         }
-        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0666u);
+        EXPECT_EQ(ModeOf(m_fifo) & 0777, 0600u);
     }
     // The last handle took the object with it.
     EXPECT_EQ(ModeOf(m_fifo), 0u);
@@ -333,7 +333,7 @@ TEST_F(NamedObjectTest, TheObjectLivesWhileAHandleIsOpen) {
     EXPECT_EQ(fresh.Lock(0), WAIT_OBJECT_0);
     EXPECT_EQ(fresh.Lock(0), WAIT_TIMEOUT);
 
-    // An event is its user's only.
+    // So is an event.
     const std::wstring eventName = m_name + L"-event";
     CBasicEvent event(1, 1, eventName.c_str());
     EXPECT_EQ(ModeOf(NamedObjectPath(eventName.c_str(), ".fifo")) & 0777, 0600u);

@@ -12,6 +12,7 @@
 
 #include "RecordText.h"
 #include "Schema.h"
+#include "SessionMark.h"
 #include "utility/TextCodec.h"
 
 namespace {
@@ -102,6 +103,83 @@ bool EmptyLog(SqliteConnection& connection)
     return rc == SQLITE_OK;
 }
 
+// Opens the data file on connection and checks it (a refused file gives
+// its code), brings its layout up to date, empties the log into it and
+// marks this session. logLeft: a log was found beside the file (and is
+// applied, unless it was set aside); keepLogAtClose: a close of connection
+// before the end must leave that log as it is. Throws SqlError.
+int OpenAndCheck(std::unique_ptr<SqliteConnection>& connection, const std::string& file, bool logLeft,
+                 bool keepLogAtClose)
+{
+    connection = std::make_unique<SqliteConnection>(file, true, g_busyTimeoutMs.load(), g_vfsName.load());
+    if (keepLogAtClose)
+        sqlite3_db_config(connection->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // SQLite falls back to reading when the file cannot be written.
+    if (sqlite3_db_readonly(connection->Handle(), "main") == 1)
+        return DATABASE_READ_ONLY;
+    int applicationId = 0, version = 0;
+    int64_t tables = 0;
+    {
+        SqlStatement read(*connection, "PRAGMA application_id");
+        if (read.Step())
+            applicationId = read.Int(0);
+    }
+    {
+        SqlStatement read(*connection, "PRAGMA user_version");
+        if (read.Step())
+            version = read.Int(0);
+    }
+    {
+        SqlStatement read(*connection, "SELECT count(*) FROM sqlite_master");
+        if (read.Step())
+            tables = read.Int64(0);
+    }
+    bool fresh = applicationId == 0 && tables == 0;
+    if (!fresh && applicationId != kDataFileApplicationId)
+        return DATABASE_NOT_A_DATABASE;
+    if (version > kDataFileVersion)
+        return DATABASE_NEWER_VERSION;
+    // The whole file is read for damage only when the last session did
+    // not close it, so that a start takes the same time however large
+    // the file is. (SQLite itself refuses a file shorter than its
+    // header says, and the layout check below reads the schema; damage
+    // inside a cleanly closed file is met when its pages are read.)
+    if (!fresh && logLeft) {
+        SqlStatement check(*connection, "PRAGMA quick_check");
+        if (!check.Step() || check.Text(0) != L"ok")
+            return DATABASE_NOT_A_DATABASE;
+    }
+    // A file of ours whose tables, columns or indexes were dropped.
+    if (!fresh && !HasLayout(*connection, version))
+        return DATABASE_NOT_A_DATABASE;
+    connection->Execute("PRAGMA journal_mode = WAL");
+    connection->Execute(ConnectionSettings(file, g_cacheKib.load()).c_str());
+    if (version < kDataFileVersion) {
+        connection->Execute("BEGIN IMMEDIATE");
+        try {
+            int current = 0;
+            {
+                SqlStatement read(*connection, "PRAGMA user_version");
+                if (read.Step())
+                    current = read.Int(0);
+            }
+            if (current < kDataFileVersion)
+                CreateOrMigrate(*connection, current);
+            connection->Execute("COMMIT");
+        } catch (...) {
+            sqlite3_exec(connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+    sqlite3_db_config(connection->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // A log that the last session left goes into the file now, while
+    // there is room, rather than at this session's close; then this
+    // session marks the file as the one its log belongs to.
+    if (EmptyLog(*connection))
+        MarkSession(*connection, file, EmptyLog);
+    return DATABASE_OK;
+}
+
 }  // namespace
 
 // A storage failure as the code a write throws.
@@ -175,9 +253,13 @@ std::unique_ptr<SqliteConnection> CDataFileConnections::Connect()
 
 void CDataFileConnections::CloseAll()
 {
-    std::lock_guard<std::mutex> lock(m_poolLock);
-    m_idle.clear();
-    m_pinned.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_poolLock);
+        m_idle.clear();
+        m_pinned.clear();
+    }
+    if (m_open)
+        EndSession(m_path);
     m_open = false;
 }
 
@@ -216,6 +298,7 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     CloseAll();
     m_path.clear();
     m_widePath.Empty();
+    m_strayLogPath.Empty();
     m_logKept = false;
     if (!path || !*path)
         return DATABASE_INVALID_ARGUMENT;
@@ -245,89 +328,46 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     // file and removes it. A log found beside the file means that the last
     // session ended without its close (a crash, a kill, a power cut), that
     // its close found no room on a full disk, or that another program has
-    // the file open now.
+    // the file open now; or else it is not the file's own (another file's,
+    // or a later session's beside a copy of the file restored from a
+    // backup), and such a log is never applied: it is moved aside before
+    // SQLite, which applies any log it finds, opens the file.
+    // (SQLite deletes a log beside a missing or empty file.)
     struct stat logStatus {};
-    const bool logLeft = exists && ::lstat((file + "-wal").c_str(), &logStatus) == 0;
-
-    try {
-        auto connection = std::make_unique<SqliteConnection>(file, true, g_busyTimeoutMs.load(), g_vfsName.load());
-        // SQLite falls back to reading when the file cannot be written.
-        if (sqlite3_db_readonly(connection->Handle(), "main") == 1)
-            return DATABASE_READ_ONLY;
-        int applicationId = 0, version = 0;
-        int64_t tables = 0;
-        {
-            SqlStatement read(*connection, "PRAGMA application_id");
-            if (read.Step())
-                applicationId = read.Int(0);
-        }
-        {
-            SqlStatement read(*connection, "PRAGMA user_version");
-            if (read.Step())
-                version = read.Int(0);
-        }
-        {
-            SqlStatement read(*connection, "SELECT count(*) FROM sqlite_master");
-            if (read.Step())
-                tables = read.Int64(0);
-        }
-        bool fresh = applicationId == 0 && tables == 0;
-        if (!fresh && applicationId != kDataFileApplicationId)
-            return DATABASE_NOT_A_DATABASE;
-        if (version > kDataFileVersion)
-            return DATABASE_NEWER_VERSION;
-        // The whole file is read for damage only when the last session did
-        // not close it, so that a start takes the same time however large
-        // the file is. (SQLite itself refuses a file shorter than its
-        // header says, and the layout check below reads the schema; damage
-        // inside a cleanly closed file is met when its pages are read.)
-        if (!fresh && logLeft) {
-            SqlStatement check(*connection, "PRAGMA quick_check");
-            if (!check.Step() || check.Text(0) != L"ok")
-                return DATABASE_NOT_A_DATABASE;
-        }
-        // A file of ours whose tables, columns or indexes were dropped.
-        if (!fresh && !HasLayout(*connection, version))
-            return DATABASE_NOT_A_DATABASE;
-        connection->Execute("PRAGMA journal_mode = WAL");
-        connection->Execute(ConnectionSettings(file, g_cacheKib.load()).c_str());
-        if (version < kDataFileVersion) {
-            connection->Execute("BEGIN IMMEDIATE");
-            try {
-                int current = 0;
-                {
-                    SqlStatement read(*connection, "PRAGMA user_version");
-                    if (read.Step())
-                        current = read.Int(0);
-                }
-                if (current < kDataFileVersion)
-                    CreateOrMigrate(*connection, current);
-                connection->Execute("COMMIT");
-            } catch (...) {
-                sqlite3_exec(connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
-        }
-        // A log that the last session left goes into the file now, while
-        // there is room, rather than at this session's close.
-        if (logLeft && logStatus.st_size > 0)
-            EmptyLog(*connection);
-        m_path = file;
-        m_widePath = path;
-        std::lock_guard<std::mutex> lock(m_poolLock);
-        m_idle.push_back(std::move(connection));
-        m_open = true;
-        return DATABASE_OK;
-    } catch (const SqlError& error) {
-        m_path.clear();
-        m_widePath.Empty();
-        int primary = error.code & 0xFF;
-        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-            return DATABASE_NOT_A_DATABASE;
-        return DATABASE_STORAGE_FAILED;
-    } catch (const std::bad_alloc&) {
-        return DATABASE_FAILED;
+    const bool logLeft = ::lstat((file + "-wal").c_str(), &logStatus) == 0;
+    const LeftLog left = logLeft ? JudgeLeftLog(file) : LeftLog::kNone;
+    std::string aside;
+    if (left == LeftLog::kStray) {
+        aside = SetStrayLogAside(file);
+        if (aside.empty())
+            return DATABASE_STORAGE_FAILED;
     }
+    // A refused file keeps the log beside it as it was (the close must not
+    // empty it into the file), and a stray log goes back to its name.
+    std::unique_ptr<SqliteConnection> connection;
+    int result;
+    try {
+        result = OpenAndCheck(connection, file, logLeft, logLeft && left != LeftLog::kStray);
+    } catch (const SqlError& error) {
+        int primary = error.code & 0xFF;
+        result =
+            primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? DATABASE_NOT_A_DATABASE : DATABASE_STORAGE_FAILED;
+    } catch (const std::bad_alloc&) {
+        result = DATABASE_FAILED;
+    }
+    if (result != DATABASE_OK) {
+        connection.reset();
+        if (!aside.empty())
+            PutStrayLogBack(file, aside);
+        return result;
+    }
+    m_path = file;
+    m_widePath = path;
+    m_strayLogPath = aside.empty() ? CBasicString() : CBasicString(Utf8ToWide(aside).c_str());
+    std::lock_guard<std::mutex> lock(m_poolLock);
+    m_idle.push_back(std::move(connection));
+    m_open = true;
+    return DATABASE_OK;
 }
 
 int CDataFileConnections::Transaction(int action)
@@ -425,4 +465,10 @@ CBasicString CDataFileConnections::GetPath()
 {
     std::shared_lock<std::shared_mutex> open(m_openLock);
     return m_open ? m_widePath : CBasicString();
+}
+
+CBasicString CDataFileConnections::GetStrayLogPath()
+{
+    std::shared_lock<std::shared_mutex> open(m_openLock);
+    return m_strayLogPath;
 }

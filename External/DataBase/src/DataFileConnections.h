@@ -48,6 +48,9 @@ public:
     bool IsOpen();
     // The path the file was opened with; empty while none is open.
     CBasicString GetPath();
+    // Where the last Open kept a log beside the file that was not the
+    // file's own; empty when it found none.
+    CBasicString GetStrayLogPath();
     // Rolls back and drops the transaction that thread left open (the
     // thread ended).
     void AbandonThreadTransaction(std::thread::id thread);
@@ -95,6 +98,7 @@ private:
     bool m_open = false;
     std::string m_path;  // UTF-8
     CBasicString m_widePath;
+    CBasicString m_strayLogPath;
 
     // Set while the log holds writes that a full disk kept out of the data
     // file (so the file alone is not whole).

@@ -66,6 +66,11 @@ int CSqliteDataBase::IsDictionaryOpen()
     return m_file.IsOpen() ? 1 : 0;
 }
 
+CBasicString CSqliteDataBase::GetStrayLogPath()
+{
+    return m_file.GetStrayLogPath();
+}
+
 int CSqliteDataBase::Synchronize(CAbstractFile* http, const wchar_t* email, const wchar_t* password, int direction)
 {
     return m_sync.Synchronize(http, email, password, direction);

@@ -71,6 +71,7 @@ public:
     void ReleaseRecordSet(CAbstractRecordSet* set) override;
     CBasicString GetDictionaryPath() override;
     int IsDictionaryOpen() override;
+    CBasicString GetStrayLogPath() override;
     int AddMeanType(MeanTypeRecord& type) override;
     int UpdateMeanType(const MeanTypeRecord& type) override;
     CAbstractRecordSet* QueryMeanTypes() override;

@@ -22,20 +22,6 @@ namespace {
 
 using Table = std::vector<std::vector<std::wstring>>;
 
-std::string RawValue(const std::string& file, const char* sql)
-{
-    sqlite3* raw = nullptr;
-    std::string value;
-    if (sqlite3_open(file.c_str(), &raw) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(raw, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(raw);
-    return value;
-}
-
 VocabularyListRecord NewList(const wchar_t* name)
 {
     VocabularyListRecord list;

@@ -22,6 +22,9 @@ std::wstring Text(const CBasicString& text);
 // Runs sql on the data file file (UTF-8 path) through a connection of its
 // own; a failure fails the test.
 void RunSql(const std::string& file, const char* sql);
+// The first column of the first row that sql gives on the data file file
+// (UTF-8 path) through a connection of its own; empty when there is none.
+std::string RawValue(const std::string& file, const char* sql);
 // Every row of a set as its cells' texts (numbers written out), then frees
 // it. A null set gives no rows.
 std::vector<std::vector<std::wstring>> Rows(CAbstractDataBase& db, CAbstractRecordSet* set);

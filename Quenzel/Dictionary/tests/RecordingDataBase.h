@@ -196,6 +196,10 @@ public:
     int IsDictionaryOpen() override {
         return Note("IsDictionaryOpen", [&] { return m_inner.IsDictionaryOpen(); });
     }
+    CBasicString GetStrayLogPath() override {
+        Record("GetStrayLogPath");
+        return m_inner.GetStrayLogPath();
+    }
     int AddMeanType(MeanTypeRecord& type) override {
         return Note("AddMeanType", [&] { return m_inner.AddMeanType(type); });
     }

@@ -88,6 +88,49 @@ TEST_F(QuenzelAppTest, AStartOpensAFreshDataFileAndTheExitSavesTheSettings) {
     EXPECT_EQ(registry.GetDWORD(L"WindowsPos\\Quiz", L"Bottom", 99), 0u);
 }
 
+// A log beside the data file that is not its own (here a plain SQLite
+// database's) is never applied: the start goes on with the data file as it
+// was, and a warning names the copy the log was kept in.
+TEST_F(QuenzelAppTest, ALogThatIsNotTheDataFilesOwnIsKeptAsideAndTheUserIsToldWhere) {
+    const std::string file = m_data.Sub("Quenzel.pkv");
+    {
+        CQuenzelApp app;
+        app.SetDataBaseLibrary(L"DataBase.dll");
+        app.SetDataFolder(m_data.WPath().c_str());
+        ASSERT_TRUE(app.LoadDatabase());
+        app.ExitInstance();
+    }
+    const std::string plain = m_data.Sub("plain.db");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(plain.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode = WAL; CREATE TABLE language (id, name); "
+                           "INSERT INTO language VALUES (1, 'not a language')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(raw);
+    std::filesystem::copy_file(plain + "-wal", file + "-wal");
+    const std::string strayLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+    ASSERT_FALSE(strayLog.empty());
+
+    CQuenzelApp app;
+    app.SetDataBaseLibrary(L"DataBase.dll");
+    app.SetDataFolder(m_data.WPath().c_str());
+    ASSERT_TRUE(app.LoadDatabase());
+    EXPECT_GT(app.GetDataBase()->GetLanguages(0).size(), 30u);
+    const std::wstring kept(app.GetDataBase()->GetStrayLogPath().GetString());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kvxtest::Narrow(kept)) == strayLog);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::wstring text(m_boxes[0].GetString());
+    EXPECT_NE(text.find(L"\"" + kvxtest::Widen(file) + L"\""), std::wstring::npos) << kvxtest::Narrow(text);
+    EXPECT_NE(text.find(L"kept as \"" + kept + L"\""), std::wstring::npos) << kvxtest::Narrow(text);
+    EXPECT_EQ(m_flags[0], 0x50030u);
+    EXPECT_TRUE(app.IsSettingsLoaded());
+    app.ExitInstance();
+}
+
 TEST_F(QuenzelAppTest, PluginsWithoutAStoredValueAreDisabled) {
     kvxtest::TempFolder plugins;
     plugins.WriteFile("plugin_one.so", "x");

@@ -88,7 +88,9 @@ public:
     // DATABASE_NEWER_VERSION for a file of a newer component,
     // DATABASE_READ_ONLY when the file, its folder or its log files cannot
     // be written (nothing is made or changed then), DATABASE_STORAGE_FAILED
-    // when the file or its folder cannot be reached.
+    // when the file or its folder cannot be reached. A refused file and the
+    // log beside it stay as they were. A log beside the file that is not
+    // its own is never applied (GetStrayLogPath).
     virtual int Open(const DATABASE_OPEN_OPTIONS& options, const wchar_t* path) = 0;
 
     // The search plug-ins, as the program last set them.
@@ -222,6 +224,12 @@ public:
     // The open data file, empty when none.
     virtual CBasicString GetDictionaryPath() = 0;
     virtual int IsDictionaryOpen() = 0;
+    // Where the last Open kept a write-ahead log that it found beside the
+    // data file and that was not the file's own (another file's, or that of
+    // a later session of a file restored from a backup): such a log is
+    // never applied, and the file opens as it was. Empty when Open found
+    // none.
+    virtual CBasicString GetStrayLogPath() = 0;
 
     virtual int AddMeanType(MeanTypeRecord& type) = 0;
     virtual int UpdateMeanType(const MeanTypeRecord& type) = 0;

@@ -1,0 +1,367 @@
+// The write-ahead log found beside a data file at the start: the file's own
+// log (a session that crashed or was killed) goes into the file; a log that
+// is not the file's own (another data file's, a plain SQLite database's, a
+// later session's beside a restored backup) is never applied, but kept
+// under a name of its own; a file that Open refuses stays as it was, and so
+// does the log beside it.
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "DataBaseFixture.h"
+#include "SqliteDataBase.h"
+
+using namespace dbtest;
+
+namespace {
+
+// Stores lists "<prefix> 1" ... each of words pairs, as the list editor
+// saves them; false when a write failed.
+bool WriteLists(CAbstractDataBase& db, const std::wstring& prefix, int lists, int words)
+{
+    for (int l = 1; l <= lists; ++l) {
+        VocabularyListRecord list;
+        const std::wstring name = prefix + L" " + std::to_wstring(l);
+        list.name = name.c_str();
+        list.fromLanguage = kEnglish;
+        list.toLanguage = kGerman;
+        if (db.Transaction(TRANSACTION_BEGIN) != DATABASE_OK || db.CreateVocabularyList(list) <= 0)
+            return false;
+        for (int w = 0; w < words; ++w) {
+            const std::wstring text = name + L" word " + std::to_wstring(w);
+            WordKeyRecord word;
+            word.text = text.c_str();
+            word.language = kEnglish;
+            MeaningRecord meaning;
+            meaning.text = (text + L" Wort").c_str();
+            meaning.language = kGerman;
+            if (db.AddMeaning(word, meaning, 0) != DATABASE_OK)
+                return false;
+            WordLinkRecord link;
+            link.listId = list.id;
+            link.wordId = word.id;
+            link.meaningId = meaning.id;
+            if (db.AddListEntry(link, 0) != DATABASE_OK)
+                return false;
+        }
+        if (db.Transaction(TRANSACTION_COMMIT) != DATABASE_OK)
+            return false;
+    }
+    return true;
+}
+
+// A data file with the lists, written by a session that closed it.
+void WriteClosedFile(const std::wstring& path, const std::wstring& prefix, int lists, int words)
+{
+    CSqliteDataBase db(nullptr, nullptr);
+    ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+    ASSERT_TRUE(WriteLists(db, prefix, lists, words));
+}
+
+// What a session that stored the lists and then ended without its close
+// (a crash, a kill) leaves beside the file: a child stores them and ends
+// at once.
+void WriteAndCrash(const std::wstring& path, const std::wstring& prefix, int lists, int words)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* db = new CSqliteDataBase(nullptr, nullptr);
+        _exit(db->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*db, prefix, lists, words) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The log a plain SQLite database (not a data file) leaves at file + "-wal".
+void WritePlainSqliteLog(const std::string& file)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                           "CREATE TABLE vocab_list (id INTEGER PRIMARY KEY, name TEXT);"
+                           "INSERT INTO vocab_list (name) VALUES ('not a word list')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(raw);
+    ASSERT_GT(std::filesystem::file_size(file + "-wal"), 4096u);
+}
+
+// The lists of the file as "name (count)", sorted, and how many of the
+// searched words it knows.
+std::vector<std::wstring> Lists(CAbstractDataBase& db)
+{
+    std::vector<std::wstring> lists;
+    for (const auto& row : Rows(db, db.QueryVocabularyLists(LIST_QUERY_ALL, L"")))
+        lists.push_back(row.at(1) + L" (" + row.at(4) + L")");
+    std::sort(lists.begin(), lists.end());
+    return lists;
+}
+
+std::vector<std::wstring> ExpectedLists(const std::wstring& prefix, int lists, int words)
+{
+    std::vector<std::wstring> expected;
+    for (int l = 1; l <= lists; ++l)
+        expected.push_back(prefix + L" " + std::to_wstring(l) + L" (" + std::to_wstring(words) + L")");
+    std::sort(expected.begin(), expected.end());
+    return expected;
+}
+
+// The names in the folder besides the data file and its own companions.
+std::vector<std::string> OtherFiles(const kvxtest::TempFolder& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("Quenzel.pkv", 0) != 0 || name == "Quenzel.pkv" || name == "Quenzel.pkv-wal" ||
+            name == "Quenzel.pkv-shm" || name == "Quenzel.pkv-session")
+            continue;
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(DataBaseLeftLog, ALogThatIsNotTheFilesOwnIsKeptAsideAndNeverApplied)
+{
+    struct Case {
+        const char* name;
+        // Puts the stray log at file + "-wal" (folder: the test's folder).
+        std::function<void(const kvxtest::TempFolder& folder, const std::string& file)> stray;
+    } cases[] = {
+        {"another data file's log",
+         [](const kvxtest::TempFolder& folder, const std::string& file) {
+             WriteAndCrash(folder.WSub("other.pkv"), L"Other", 7, 20);
+             std::filesystem::copy_file(folder.Sub("other.pkv-wal"), file + "-wal");
+         }},
+        {"another data file's log with its companions",
+         [](const kvxtest::TempFolder& folder, const std::string& file) {
+             WriteAndCrash(folder.WSub("other.pkv"), L"Other", 7, 20);
+             for (const char* suffix : {"-wal", "-shm", "-session"})
+                 if (std::filesystem::exists(folder.Sub("other.pkv") + suffix))
+                     std::filesystem::copy_file(folder.Sub("other.pkv") + suffix, file + suffix);
+         }},
+        {"a plain SQLite database's log",
+         [](const kvxtest::TempFolder& folder, const std::string& file) {
+             WritePlainSqliteLog(folder.Sub("plain.db"));
+             std::filesystem::copy_file(folder.Sub("plain.db-wal"), file + "-wal");
+         }},
+        // A data file restored from a backup where a later session of the
+        // same file crashed: that session's log belongs to the later file.
+        {"the log of a later session beside a restored backup",
+         [](const kvxtest::TempFolder& folder, const std::string& file) {
+             const std::string backup = kvxtest::TempFolder::ReadFile(file);
+             WriteAndCrash(kvxtest::Widen(file), L"Later", 3, 20);
+             ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+             folder.WriteFile("Quenzel.pkv", backup);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvxtest::TempFolder folder;
+        const std::wstring path = folder.WSub("Quenzel.pkv");
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WriteClosedFile(path, L"Mine", 10, 20);
+        ASSERT_FALSE(std::filesystem::exists(file + "-wal"));
+        c.stray(folder, file);
+        const std::string strayLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+        ASSERT_GT(strayLog.size(), 4096u);
+
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 10, 20));
+            db.SetLanguagePair({kEnglish, kGerman});
+            size_t words = 0;
+            for (int l = 1; l <= 10; ++l)
+                words += Rows(db, db.Search((L"Mine " + std::to_wstring(l) + L" word ").c_str(),
+                                            SEARCH_FIRST_LANGUAGE_PREFIX, 0, 0))
+                             .size();
+            EXPECT_EQ(words, 200u);
+            // The log was kept whole under a name of its own, in the folder.
+            const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder.Path()));
+            EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == strayLog) << "the kept log differs";
+            EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{std::filesystem::path(kept).filename().string()});
+            // Writes go on into the file.
+            EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
+        }
+        EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+        std::vector<std::wstring> expected = ExpectedLists(L"Mine", 10, 20);
+        expected.push_back(L"New 1 (3)");
+        EXPECT_EQ(Lists(db), expected);
+    }
+}
+
+// Beside a missing or empty data file (made fresh then) a log cannot be
+// the file's own; it is kept aside, not deleted.
+TEST(DataBaseLeftLog, ALogBesideAMissingOrEmptyDataFileIsKeptAside)
+{
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        kvxtest::TempFolder folder;
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WritePlainSqliteLog(folder.Sub("plain.db"));
+        std::filesystem::copy_file(folder.Sub("plain.db-wal"), file + "-wal");
+        if (empty)
+            folder.WriteFile("Quenzel.pkv", "");
+        const std::string strayLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, folder.WSub("Quenzel.pkv").c_str()), DATABASE_OK);
+        EXPECT_FALSE(db.GetLanguages(0).empty());
+        const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == strayLog) << "the kept log differs";
+    }
+}
+
+// The usual crash: whatever a session stored before it ended without its
+// close is in the file at the next start, from the first session of a
+// fresh file on and after a start that found a log.
+TEST(DataBaseLeftLog, TheFilesOwnLogGoesIntoTheFile)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    std::vector<std::wstring> expected;
+    struct Round {
+        const wchar_t* prefix;
+        bool closed; // the session closed the file
+    } rounds[] = {{L"First", false}, {L"Second", false}, {L"Third", true}, {L"Fourth", false}};
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(kvxtest::Narrow(round.prefix));
+        if (round.closed) {
+            WriteClosedFile(path, round.prefix, 2, 10);
+        } else {
+            WriteAndCrash(path, round.prefix, 2, 10);
+            ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+        }
+        for (const std::wstring& list : ExpectedLists(round.prefix, 2, 10))
+            expected.push_back(list);
+        std::sort(expected.begin(), expected.end());
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+            EXPECT_EQ(Lists(db), expected);
+            EXPECT_TRUE(OtherFiles(folder).empty());
+        }
+        // The close emptied the log into the file and removed it, and the
+        // companion with it.
+        for (const char* suffix : {"-wal", "-shm", "-session"})
+            EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+    }
+}
+
+// A log that another program is writing now (it has the file open, and it
+// keeps no companion of ours) is the file's state as it is: it is neither
+// moved nor lost.
+TEST(DataBaseLeftLog, TheLogOfAProgramThatHasTheFileOpenStays)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    WriteClosedFile(path, L"Mine", 2, 5);
+    int written[2], done[2];
+    ASSERT_EQ(pipe(written), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        sqlite3* raw = nullptr;
+        char go = 0;
+        bool ok = sqlite3_open(file.c_str(), &raw) == SQLITE_OK &&
+                  sqlite3_exec(raw,
+                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE other_program (x);"
+                               "INSERT INTO other_program VALUES (42)",
+                               nullptr, nullptr, nullptr) == SQLITE_OK &&
+                  write(written[1], "w", 1) == 1 && read(done[0], &go, 1) == 1;
+        sqlite3_close(raw);
+        _exit(ok ? 0 : 1);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(written[0], &signal, 1), 1);
+    ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+    {
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+        EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 2, 5));
+        EXPECT_TRUE(OtherFiles(folder).empty());
+    }
+    ASSERT_EQ(write(done[1], "d", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {written[0], written[1], done[0], done[1]})
+        close(fd);
+    sqlite3* check = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &check), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(check, "SELECT x FROM other_program", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 42);
+    sqlite3_finalize(statement);
+    sqlite3_close(check);
+}
+
+// A file that Open refuses (here damaged inside, which the start finds
+// because a log was left) stays byte for byte as it was, and so does the
+// log beside it, its own or not.
+TEST(DataBaseLeftLog, ARefusedFileAndTheLogBesideItStayAsTheyWere)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    {
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        ASSERT_EQ(db.Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+        for (int i = 0; i < 2000; ++i) {
+            WordKeyRecord word;
+            word.text = (L"word" + std::to_wstring(i) + std::wstring(200, L'x')).c_str();
+            word.language = kEnglish;
+            ASSERT_EQ(db.AddWord(word), DATABASE_OK);
+        }
+        ASSERT_EQ(db.Transaction(TRANSACTION_COMMIT), DATABASE_OK);
+    }
+    // A later session that stored a list (no words) and crashed.
+    WriteAndCrash(path, L"Later", 1, 0);
+    WritePlainSqliteLog(folder.Sub("plain.db"));
+    const std::string ownLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+    const std::string strayLog = kvxtest::TempFolder::ReadFile(folder.Sub("plain.db-wal"));
+    ASSERT_GT(ownLog.size(), 4096u);
+
+    std::string damaged = kvxtest::TempFolder::ReadFile(file);
+    ASSERT_GT(damaged.size(), 64u * 4096);
+    // A page near the end, among the words or their index.
+    const size_t page = (damaged.size() / 4096 - 3) * 4096;
+    for (size_t i = page; i < page + 4096; ++i)
+        damaged[i] = static_cast<char>(i * 13 + 5);
+
+    for (const std::string* log : {&ownLog, &strayLog}) {
+        SCOPED_TRACE(log == &ownLog ? "its own log" : "a stray log");
+        folder.WriteFile("Quenzel.pkv", damaged);
+        folder.WriteFile("Quenzel.pkv-wal", *log);
+        std::filesystem::remove(file + "-shm");
+        CSqliteDataBase db(nullptr, nullptr);
+        EXPECT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_NOT_A_DATABASE);
+        EXPECT_EQ(db.IsDictionaryOpen(), 0);
+        EXPECT_TRUE(kvxtest::TempFolder::ReadFile(file) == damaged) << "the data file was changed";
+        EXPECT_TRUE(kvxtest::TempFolder::ReadFile(file + "-wal") == *log) << "the log was changed";
+        EXPECT_TRUE(OtherFiles(folder).empty());
+    }
+}
