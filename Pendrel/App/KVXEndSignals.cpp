@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -165,6 +166,15 @@ void CKVXEndSignals::EndWindows() {
     std::vector<QPointer<QWidget>> shown;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != main && IsShownWindow(window)) shown.emplace_back(window);
+    // A window of another window's own ends first: its owner may take it
+    // along as it goes, without its end.
+    const auto owners = [](const QWidget* window) {
+        int count = 0;
+        for (const QWidget* parent = window->parentWidget(); parent; parent = parent->parentWidget()) ++count;
+        return count;
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](const QPointer<QWidget>& a, const QPointer<QWidget>& b) { return owners(a) > owners(b); });
     bool othersLeft = false;
     for (const QPointer<QWidget>& window : shown) {
         if (!IsShownWindow(window)) continue;

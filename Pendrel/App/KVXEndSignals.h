@@ -49,7 +49,8 @@ public:
     // 50 ms: the open pop-up, else the modal window on top, is ended (each
     // blocks what lies under it and lets go only when its own loop gets
     // control back, so the round stops there); else every other shown
-    // window is ended, and the main window (KVXMainWindow.h, also when it
+    // window is ended, a window of another's own before its owner, and
+    // the main window (KVXMainWindow.h, also when it
     // is hidden) once no window is left but those that stand over it. A
     // window of the framework ends through CKVXDialog::OnProgramEnd, any
     // other as its close box ends it.
