@@ -528,6 +528,69 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
     EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {
+    const std::wstring path =
+        kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\napple\tApfel\r\n"));
+    struct Case {
+        const char* what;
+        bool edited;  // the first row's meaning edited in its cell
+        bool typed;   // a row added and typed
+        Pairs stored; // the list "Food", or no list when empty
+    };
+    const Case cases[] = {
+        {"nothing typed", false, false, {}},
+        {"a row edited", true, false, {{L"bread", L"Brötchen"}}},
+        {"a row edited and one typed", true, true, {{L"bread", L"Brötchen"}, {L"milk", L"Milch"}}},
+    };
+    int signal = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+            auto* editor = new CEditListDlg(main.Services(), &page, &main);
+            VocabularyListRecord list;
+            list.fromLanguage = learntest::kEnglish;
+            list.toLanguage = learntest::kGerman;
+            editor->SetList(&list, &list);
+            editor->SetMode(LIST_EDIT_IMPORT);
+            editor->SetImportFile(path.c_str());
+            editor->SetSeparatorKind(LIST_FILE_TAB);
+            ASSERT_TRUE(editor->Create());
+            main.hide();
+            QObject::connect(&main, &QDialog::finished, editor, [editor] {
+                EXPECT_FALSE(editor->IsCreated());
+                delete editor;
+            });
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
+            ASSERT_EQ(editor->GetModel().GetRowCount(), 3);
+            if (c.edited) {
+                // As the user edits a cell: the list box's own editor.
+                ASSERT_TRUE(editor->GetListBox()->StartEdit(1, 1));
+                editor->GetListBox()->GetEditor()->setPlainText(QStringLiteral("Brötchen"));
+                editor->GetListBox()->EndEdit();
+            }
+            if (c.typed) {
+                editor->OnAdd();
+                TypeCell(*editor, 3, 0, L"milk");
+                TypeCell(*editor, 3, 1, L"Milch");
+            }
+            raise(kSignals[signal++ % 3]);
+        });
+        const auto lists = Lists(db());
+        if (c.stored.empty()) {
+            EXPECT_TRUE(lists.empty());
+        } else {
+            ASSERT_EQ(lists.size(), 1u);
+            EXPECT_EQ(lists[0].name, L"Food");
+            EXPECT_EQ(ListPairs(db(), lists[0].id), c.stored);
+        }
+        for (const auto& list : lists) db()->DeleteVocabularyList(list.id, 1);
+        EXPECT_TRUE(asked.empty());
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
+
 TEST_F(ProgramEndTest, TheLearningViewSavesItsMarks) {
     const int64_t list = learntest::MakeList(*db(), L"learn", {{L"a", L"1"}, {L"b", L"2"}});
     RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {

@@ -1144,3 +1144,61 @@ TEST_F(EndToEndX11, ASecondSignalEndsTheProgramWhileItsSyncWaitsForAPeerThatNeve
     EXPECT_EQ(ListPairs(m_home2.DataFile(), "Locked"), std::vector<std::string>{"Locked:bread=Brot"});
     close(silent);
 }
+TEST_F(EndToEndX11, ASignalDuringOrAfterAnImportOf200000RowsEndsAtOnceAndStoresOnlyTheTypedRows) {
+    SetUpEarlierStart(m_home2);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "word" + std::to_string(i) + "\tWort" + std::to_string(i) + "\r\n";
+    const std::string path = m_folder.WriteFile("Big.txt", text);
+    struct Case {
+        const char* what;
+        int number;
+        bool afterReading; // else while the import reads the file
+        bool rowTyped;     // a row added and typed after the import
+    };
+    const Case cases[] = {
+        {"while reading", SIGTERM, false, false},
+        {"after reading", SIGINT, true, false},
+        {"after reading, a row typed", SIGHUP, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pid_t quenzel = Start("Quenzel", m_home2);
+        ASSERT_GT(quenzel, 0);
+        const XWindowInfo main = Await(kMainTitle);
+        ASSERT_NE(main.id, 0u);
+        ClickMainTab(main, 1);
+        m_desktop.Focus(main.id);
+        ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", path));
+        const XWindowInfo progress = m_desktop.WaitForWindow("Please wait...", 60);
+        ASSERT_NE(progress.id, 0u) << "the import did not start";
+        if (c.afterReading) {
+            ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(progress.id).id == 0; }))
+                << "the import did not end";
+            const XWindowInfo editor = Await("Edit View");
+            ASSERT_NE(editor.id, 0u);
+            if (c.rowTyped) {
+                m_desktop.Focus(editor.id);
+                ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_ADD, kBottom);
+                // Add edits the new row's word at once.
+                const unsigned long long before = m_desktop.Picture(editor);
+                m_desktop.Type("house\n");
+                m_desktop.Key("Right");
+                m_desktop.Key("F2");
+                m_desktop.Key("a", true);
+                m_desktop.Type("Haus");
+                EXPECT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Picture(editor) != before; }, 60));
+                m_desktop.WaitForPainted(editor);
+                Shot("import-row-typed");
+            }
+        }
+        long long took = 0;
+        EXPECT_EQ(EndBySignal(quenzel, c.number, took), 0);
+        EXPECT_LE(took, kEndMilliseconds);
+        std::printf("%s: ended in %lld ms\n", c.what, took);
+        // What came from the file is still in the file; what was typed is
+        // stored, in a list named after the file.
+        EXPECT_EQ(ListPairs(m_home2.DataFile(), "Big"),
+                  c.rowTyped ? std::vector<std::string>{"Big:house=Haus"} : std::vector<std::string>{});
+    }
+}
