@@ -131,6 +131,26 @@ protected:
         KVXSetMainWnd(nullptr);
         return result;
     }
+    // An editor of the type over the hidden main window, made as the tutor
+    // page makes one, deleted when the main window's run ends.
+    template <class Editor>
+    static Editor* OpenEditor(CMainDlg& main, CTutorDlg& page, int mode, const std::wstring& importPath = {}) {
+        auto* editor = new Editor(main.Services(), &page, &main);
+        VocabularyListRecord list;
+        list.fromLanguage = learntest::kEnglish;
+        list.toLanguage = learntest::kGerman;
+        editor->SetList(&list, &list);
+        editor->SetMode(mode);
+        editor->SetImportFile(importPath.c_str());
+        editor->SetSeparatorKind(LIST_FILE_TAB);
+        QObject::connect(&main, &QDialog::finished, editor, [editor] {
+            EXPECT_FALSE(editor->IsCreated());
+            delete editor;
+        });
+        EXPECT_TRUE(editor->Create());
+        main.hide();
+        return editor;
+    }
     static void Select(CTutorDlg& page, int row) {
         page.GetListCtrl()->ClearSelection();
         page.GetListCtrl()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
@@ -478,22 +498,9 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
     const std::wstring path = kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\n"));
     // The import: what it read stays in the file.
     RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
-        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
-        VocabularyListRecord list;
-        list.fromLanguage = learntest::kEnglish;
-        list.toLanguage = learntest::kGerman;
-        editor->SetList(&list, &list);
-        editor->SetMode(LIST_EDIT_IMPORT);
-        editor->SetImportFile(path.c_str());
-        editor->SetSeparatorKind(LIST_FILE_TAB);
-        ASSERT_TRUE(editor->Create());
-        main.hide();
+        CEditListDlg* editor = OpenEditor<CHeldEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
         EXPECT_TRUE(editor->IsJobRunning());
         raise(SIGTERM);
-        QObject::connect(&main, &QDialog::finished, editor, [editor] {
-            EXPECT_FALSE(editor->IsCreated());
-            delete editor;
-        });
     });
     EXPECT_TRUE(Lists(db()).empty());
     m_catcher.Uninstall();
@@ -501,14 +508,7 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
 
     // The save: the rows are stored before the window goes.
     RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
-        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
-        VocabularyListRecord list;
-        list.fromLanguage = learntest::kEnglish;
-        list.toLanguage = learntest::kGerman;
-        editor->SetList(&list, &list);
-        editor->SetMode(LIST_EDIT_CREATE);
-        ASSERT_TRUE(editor->Create());
-        main.hide();
+        CEditListDlg* editor = OpenEditor<CHeldEditListDlg>(main, page, LIST_EDIT_CREATE);
         editor->GetNameBox()->setEditText(QStringLiteral("Drinks"));
         editor->OnAdd();
         TypeCell(*editor, 0, 0, L"milk");
@@ -516,10 +516,6 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
         editor->OnSave();
         EXPECT_TRUE(editor->IsJobRunning());
         raise(SIGINT);
-        QObject::connect(&main, &QDialog::finished, editor, [editor] {
-            EXPECT_FALSE(editor->IsCreated());
-            delete editor;
-        });
     });
     const auto lists = Lists(db());
     ASSERT_EQ(lists.size(), 1u);
@@ -546,20 +542,7 @@ TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
-            auto* editor = new CEditListDlg(main.Services(), &page, &main);
-            VocabularyListRecord list;
-            list.fromLanguage = learntest::kEnglish;
-            list.toLanguage = learntest::kGerman;
-            editor->SetList(&list, &list);
-            editor->SetMode(LIST_EDIT_IMPORT);
-            editor->SetImportFile(path.c_str());
-            editor->SetSeparatorKind(LIST_FILE_TAB);
-            ASSERT_TRUE(editor->Create());
-            main.hide();
-            QObject::connect(&main, &QDialog::finished, editor, [editor] {
-                EXPECT_FALSE(editor->IsCreated());
-                delete editor;
-            });
+            CEditListDlg* editor = OpenEditor<CEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
             ASSERT_EQ(editor->GetModel().GetRowCount(), 3);

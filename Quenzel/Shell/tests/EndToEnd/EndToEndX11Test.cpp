@@ -387,6 +387,12 @@ protected:
 
     // The sync dialog: the account, the direction, OK; then the end message.
     void Synchronise(const XWindowInfo& main, bool toOnline) {
+        ASSERT_NO_FATAL_FAILURE(StartSync(main, toOnline));
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(AwaitBox()));
+        ASSERT_NO_FATAL_FAILURE(DismissRepeat("Synchronize Vocabulary Lists"));
+    }
+    // The sync dialog, up to its OK.
+    void StartSync(const XWindowInfo& main, bool toOnline) {
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_SYNC, kRight);
         const XWindowInfo dialog = Await("Synchronize Vocabulary Lists");
         ASSERT_NE(dialog.id, 0u);
@@ -402,8 +408,6 @@ protected:
         ClickControl(dialog, IDD_SYNC_OPTION, IDOK, kFixed);
         ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 60))
             << "the sync dialog stayed";
-        ASSERT_NO_FATAL_FAILURE(AnswerBox(AwaitBox()));
-        ASSERT_NO_FATAL_FAILURE(DismissRepeat("Synchronize Vocabulary Lists"));
     }
 
     // The second language of the main window's pair. A click opens the
@@ -545,6 +549,18 @@ protected:
         CBasicRegistry registry(L"Morvane", product, HKEY_CURRENT_USER);
         registry.SetDWORD(key, name, value);
         unsetenv("KVX_REGISTRY_DIR");
+    }
+
+    // Starts the main program for the home and opens its tutor page: the
+    // main window (id 0 when it did not show), the program's id into pid.
+    XWindowInfo StartOnTutorPage(const Home& home, pid_t& pid) {
+        pid = Start("Quenzel", home);
+        if (pid <= 0) return {};
+        const XWindowInfo main = Await(kMainTitle);
+        if (!main.id) return main;
+        ClickMainTab(main, 1);
+        m_desktop.Focus(main.id);
+        return main;
     }
 
     // Sends the signal and waits for the program to end by itself: its exit
@@ -1011,12 +1027,9 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         SCOPED_TRACE(name);
         // The quiz open, the main window hidden under it.
         SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Quiz", L"Right", 0);
-        pid_t quenzel = Start("Quenzel", m_home2);
-        ASSERT_GT(quenzel, 0);
-        XWindowInfo main = Await(kMainTitle);
+        pid_t quenzel = 0;
+        XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
         ASSERT_NE(main.id, 0u);
-        ClickMainTab(main, 1);
-        m_desktop.Focus(main.id);
         ClickListRow(main, 0);
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_QUIZ, kRight | kBottom);
         ASSERT_NE(Await("Quiz View").id, 0u);
@@ -1034,12 +1047,8 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         // A saved new list is edited from then on: its window's place is
         // kept as the editing one's.
         SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Edit", L"Right", 0);
-        quenzel = Start("Quenzel", m_home2);
-        ASSERT_GT(quenzel, 0);
-        main = Await(kMainTitle);
+        main = StartOnTutorPage(m_home2, quenzel);
         ASSERT_NE(main.id, 0u);
-        ClickMainTab(main, 1);
-        m_desktop.Focus(main.id);
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_CREATE, kRight);
         const XWindowInfo editor = Await("Edit View");
         ASSERT_NE(editor.id, 0u);
@@ -1099,22 +1108,10 @@ TEST_F(EndToEndX11, ASecondSignalEndsTheProgramWhileItsSyncWaitsForAPeerThatNeve
     SetUpEarlierStart(m_home2);
     const std::set<std::string> logs = Logs();
 
-    const pid_t quenzel = Start("Quenzel", m_home2);
-    ASSERT_GT(quenzel, 0);
-    const XWindowInfo main = Await(kMainTitle);
+    pid_t quenzel = 0;
+    const XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
     ASSERT_NE(main.id, 0u);
-    ClickMainTab(main, 1);
-    m_desktop.Focus(main.id);
-    ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_SYNC, kRight);
-    const XWindowInfo dialog = Await("Synchronize Vocabulary Lists");
-    ASSERT_NE(dialog.id, 0u);
-    m_desktop.Focus(dialog.id);
-    ClickControl(dialog, IDD_SYNC_OPTION, IDC_SYNC_EMAIL, kFixed);
-    m_desktop.Key("a", true);
-    m_desktop.Type(kEmail);
-    ClickControl(dialog, IDD_SYNC_OPTION, IDC_SYNC_PASSWORD, kFixed);
-    m_desktop.Type(kPassword);
-    ClickControl(dialog, IDD_SYNC_OPTION, IDOK, kFixed);
+    ASSERT_NO_FATAL_FAILURE(StartSync(main, true));
     // (The busy bar moves: the window is never still enough to await.)
     const XWindowInfo progress = m_desktop.WaitForWindow("Please wait...", 60);
     ASSERT_NE(progress.id, 0u);
@@ -1162,12 +1159,9 @@ TEST_F(EndToEndX11, ASignalDuringOrAfterAnImportOf200000RowsEndsAtOnceAndStoresO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const pid_t quenzel = Start("Quenzel", m_home2);
-        ASSERT_GT(quenzel, 0);
-        const XWindowInfo main = Await(kMainTitle);
+        pid_t quenzel = 0;
+        const XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
         ASSERT_NE(main.id, 0u);
-        ClickMainTab(main, 1);
-        m_desktop.Focus(main.id);
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
         ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", path));
         const XWindowInfo progress = m_desktop.WaitForWindow("Please wait...", 60);
