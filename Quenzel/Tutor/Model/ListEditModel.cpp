@@ -496,7 +496,8 @@ CListEditModel::RowKind CListEditModel::KindOf(const CCompactRow& row, const CBa
 
 bool CListEditModel::HasTypedChanges() const {
     if (!HasChanges()) return false;
-    if ((m_nameChanged && m_mode != LIST_EDIT_IMPORT) || !m_removedLinks.empty()) return true;
+    if ((m_nameChanged && m_mode != LIST_EDIT_IMPORT && !IsBlank(m_name.GetString())) || !m_removedLinks.empty())
+        return true;
     const CBasicString placeholders[2] = {PlaceholderText(0), PlaceholderText(1)};
     const int first = FirstRow();
     for (int index = first; index < first + GetRowCount(); ++index) {

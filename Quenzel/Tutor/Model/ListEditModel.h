@@ -126,9 +126,9 @@ public:
     // file that are not stored yet and were not edited.
     void LeaveRowsFromFileOut() { m_rowsFromFileOut = true; }
     // Something the user typed or edited that a save would store: a new
-    // name (not the one an import takes from its file), a stored row
-    // removed, a row with both sides typed, or a stored row changed; with
-    // LeaveRowsFromFileOut, rows read from a list file do not count.
+    // name that is not blank (not an import's: its list is new), a stored
+    // row removed, a row with both sides typed, or a stored row changed;
+    // with LeaveRowsFromFileOut, rows read from a list file do not count.
     bool HasTypedChanges() const;
 
     // Add: a row with the placeholder texts; its index.

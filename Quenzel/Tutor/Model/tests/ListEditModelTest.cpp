@@ -344,6 +344,8 @@ TEST_F(ListEditModelTest, RowsReadFromAFileCanBeLeftOutAndOnlyTypedChangesCount)
         {"an import, another name", LIST_EDIT_IMPORT, [](CListEditModel& model) { model.SetName(L"Obst"); }, true,
          false},
         {"a new list named", LIST_EDIT_CREATE, [](CListEditModel& model) { model.SetName(L"Obst"); }, true, true},
+        {"a new list, a blank name", LIST_EDIT_CREATE, [](CListEditModel& model) { model.SetName(L"  "); }, true,
+         false},
         {"a new list, a row of Add untouched", LIST_EDIT_CREATE, [](CListEditModel& model) { model.AddRow(); }, true,
          false},
         {"a stored list", LIST_EDIT_EDIT, [](CListEditModel&) {}, true, false},
