@@ -50,10 +50,10 @@ public:
     // blocks what lies under it and lets go only when its own loop gets
     // control back, so the round stops there); else every other shown
     // window is ended, a window of another's own before its owner, and
-    // the main window (KVXMainWindow.h, also when it
-    // is hidden) once no window is left but those that stand over it. A
-    // window of the framework ends through CKVXDialog::OnProgramEnd, any
-    // other as its close box ends it.
+    // the main window (KVXMainWindow.h, also when it is hidden) once no
+    // window is left but those that stand over it. A window of the
+    // framework ends through CKVXDialog::OnProgramEnd, any other as its
+    // close box ends it.
     static void EndWindows();
 
 private:
