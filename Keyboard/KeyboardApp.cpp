@@ -48,6 +48,10 @@ BOOL CKeyboardApp::InitInstance() {
         ReportAssertion(0, kSourceFile, 99);
         return FALSE;
     }
+    // A second signal stores the settings.
+    m_kvxApp->SetForcedEndStore([this] {
+        if (m_optionsLoaded) m_options.Save();
+    });
 
     if (!m_runDialog) return FALSE;
     CKeyboardDlg dialog(m_options);

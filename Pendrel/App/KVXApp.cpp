@@ -127,6 +127,10 @@ CKVXEndSignals g_endSignals;
 int CKVXApp::Init(KVXApplicationID id, CAbstractProgressStatus* progress) {
     m_applicationId = id;
     g_endSignals.Install();
+    g_endSignals.SetForcedEndStore([this] {
+        if (m_log) WriteLine(m_log, L"A second signal ended the program without waiting for its windows and jobs.");
+        if (m_forcedEndStore) m_forcedEndStore();
+    });
     m_linkTable = std::make_unique<CLinkTable>();
 
     ReportAssertion(m_log == nullptr, kSourceFile, kLineLogExists);
@@ -232,6 +236,7 @@ void CKVXApp::ReleaseLog() {
 
 void CKVXApp::Release() {
     g_endSignals.Uninstall();
+    m_forcedEndStore = nullptr;
     m_linkTable.reset();
     m_online.Reset(nullptr);
     SetLibraryLog(nullptr);

@@ -16,6 +16,7 @@
 // agreement or a missing online-services library make Init fail; a missing
 // link table does not.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,10 @@ public:
     void SetApplicationId(KVXApplicationID id) { m_applicationId = id; }
     // The advertisement window; nothing in the system makes one.
     QObject* GetAdvertiseWnd() const { return m_advertiseWnd.get(); }
+    // What a second signal stores before the process ends without waiting
+    // for its windows and jobs (KVXEndSignals.h): the program's settings.
+    // The log is not removed then: it tells of that end.
+    void SetForcedEndStore(std::function<void()> store) { m_forcedEndStore = std::move(store); }
 
 private:
     std::unique_ptr<CAbstractWinTheme> m_theme;
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<QObject> m_advertiseWnd;
     CAdvertiseView* m_advertiseView = nullptr;
     CAdvertiseFrameWnd* m_advertiseFrame = nullptr;
+    std::function<void()> m_forcedEndStore;
 
     void ReleaseLog();
 };

@@ -8,9 +8,11 @@
 #include <QWindow>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -26,9 +28,22 @@ constexpr int kRoundMilliseconds = 50;
 // One pipe serves the process: a signal handler can reach only globals.
 int g_pipe[2] = {-1, -1};
 struct sigaction g_previous[3];
+// The user-interface thread took up a signal: the next one is the second.
+volatile sig_atomic_t g_taken = 0;
+
+void SetDefaultAction(int number) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+}
 
 void WriteSignal(int number) {
     const int saved = errno;
+    // The second signal: whatever the user-interface thread does now, the
+    // next one ends the process at once.
+    if (g_taken)
+        for (int each : kSignals) SetDefaultAction(each);
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -90,14 +105,20 @@ void CKVXEndSignals::Uninstall() {
     close(g_pipe[0]);
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
+    g_taken = 0;
     m_end = nullptr;
+    m_forcedEndStore = nullptr;
     KVXSetProgramEnding(false);
 }
 
 void CKVXEndSignals::OnSignal() {
     unsigned char bytes[16];
-    while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
-    }
+    int number = 0;
+    ssize_t count;
+    while ((count = read(g_pipe[0], bytes, sizeof bytes)) > 0) number = bytes[count - 1];
+    if (number == 0) return;
+    if (g_taken) EndAtOnce(number);
+    g_taken = 1;
     if (m_end) {
         m_end();
         return;
@@ -114,6 +135,24 @@ void CKVXEndSignals::OnSignal() {
     EndWindows();
 }
 
+void CKVXEndSignals::EndAtOnce(int number) {
+    if (m_forcedEndStore) {
+        try {
+            m_forcedEndStore();
+        } catch (...) {
+            // Nothing more can be stored; the end goes on.
+        }
+    }
+    // The process ends by the signal, as the signal's own action ends it.
+    SetDefaultAction(number);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(number);
+    _exit(128 + number);
+}
+
 void CKVXEndSignals::EndWindows() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
@@ -127,6 +166,15 @@ void CKVXEndSignals::EndWindows() {
     std::vector<QPointer<QWidget>> shown;
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window != main && IsShownWindow(window)) shown.emplace_back(window);
+    // A window of another window's own ends first: its owner may take it
+    // along as it goes, without its end.
+    const auto owners = [](const QWidget* window) {
+        int count = 0;
+        for (const QWidget* parent = window->parentWidget(); parent; parent = parent->parentWidget()) ++count;
+        return count;
+    };
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&](const QPointer<QWidget>& a, const QPointer<QWidget>& b) { return owners(a) > owners(b); });
     bool othersLeft = false;
     for (const QPointer<QWidget>& window : shown) {
         if (!IsShownWindow(window)) continue;

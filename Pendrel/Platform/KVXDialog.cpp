@@ -186,6 +186,11 @@ void CKVXDialog::OnCancel() {
 
 void CKVXDialog::OnProgramEnd() { OnCancel(); }
 
+void CKVXDialog::EndAsOK() {
+    OnOK();
+    if (isVisible()) OnCancel();
+}
+
 void CKVXDialog::OnCommand(UINT id) {
     if (id == IDOK) OnOK();
     else if (id == IDCANCEL) OnCancel();

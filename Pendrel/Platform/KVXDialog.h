@@ -13,7 +13,8 @@
 // - Button clicks call OnCommand(id); IDOK calls OnOK and IDCANCEL
 //   OnCancel, which end the dialog with that code. The close box calls
 //   OnCancel.
-// - OnProgramEnd: a log-out or `kill` ends the window without asking.
+// - OnProgramEnd: a log-out or `kill` ends the window without asking; a
+//   window that keeps typed text ends as OK would end it (EndAsOK).
 // - Enter and Escape never close the dialog: they reach the focused control
 //   and stop there. A dialog that gives them a meaning overrides
 //   keyPressEvent.
@@ -76,6 +77,10 @@ protected:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
+    // The program's end of a window that keeps what the user typed: what OK
+    // does; when OK keeps the window open (a text it refuses, a write the
+    // data file did not take), what Cancel does, so that the window ends.
+    void EndAsOK();
     // A button of the dialog was clicked.
     virtual void OnCommand(UINT id);
     // The window is being destroyed (after a modal run, or DestroyWindow).

@@ -96,6 +96,13 @@ BOOL CQuenzelApp::InitInstance() {
         m_startFailed = true;
         return FALSE;
     }
+    // A second signal stores the settings. The plug-in flags live in the
+    // data file, which a job may hold then: they stay as last stored.
+    m_kvxApp->SetForcedEndStore([this] {
+        if (!m_settingsLoaded) return;
+        m_options.SetDataBase(nullptr);
+        m_options.Save();
+    });
     if (m_mainDialog) m_mainDialog();
     return FALSE;
 }

@@ -39,6 +39,13 @@ BOOL CAddTypeDialog::OnInitDialog() {
     return result;
 }
 
+void CAddTypeDialog::OnProgramEnd() {
+    if (CMeanTypes::Trimmed(GetDlgItemText(IDC_TYPE_NAME)).IsEmpty() &&
+        CMeanTypes::Trimmed(GetDlgItemText(IDC_TYPE_VALUE)).IsEmpty())
+        OnCancel();
+    else EndAsOK();
+}
+
 void CAddTypeDialog::OnOK() {
     m_name = CMeanTypes::Trimmed(GetDlgItemText(IDC_TYPE_NAME));
     m_value = CMeanTypes::Trimmed(GetDlgItemText(IDC_TYPE_VALUE));

@@ -1,6 +1,8 @@
 #pragma once
 // CAddTypeDialog: asks for the name and the short form (value) of a meaning
-// type. OK takes both texts without white space at either end.
+// type. OK takes both texts without white space at either end. The
+// program's end (a log-out, `kill`) ends it as OK does when a text was
+// typed, else as Cancel does.
 
 #include "Pendrel/Platform/KVXDialog.h"
 #include "utility/BasicString.h"
@@ -20,6 +22,8 @@ public:
     void SetValue(const CBasicString& value) { m_value = value; }
     const CBasicString& GetName() const { return m_name; }
     const CBasicString& GetValue() const { return m_value; }
+
+    void OnProgramEnd() override;
 
 protected:
     BOOL OnInitDialog() override;

@@ -449,6 +449,14 @@ void CEditDictionaryDlg::OnSave() {
     }
 }
 
+void CEditDictionaryDlg::OnProgramEnd() {
+    // A word search stops at its next row; the window waits for it as it
+    // goes.
+    m_running = 0;
+    OnSave();
+    DestroyWindow();
+}
+
 void CEditDictionaryDlg::OnSearchWord() {
     if (IsJobRunning()) return;
     m_searchText = WordText();

@@ -11,6 +11,9 @@
 // by the entry list (CDictionaryListBox). The word search runs on the
 // editor's worker and fills the word field's suggestions; picking one loads
 // the word (WM_USER+210).
+//
+// The program's end (a log-out, `kill`) stores what Save would store and
+// closes the window, whatever the save kept.
 
 #include <memory>
 #include <vector>
@@ -87,6 +90,7 @@ public:
     // entry list's row index - 1.
     void OnPronunciation(int index);
     void EnableEditingControls(int on);
+    void OnProgramEnd() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

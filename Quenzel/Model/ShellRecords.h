@@ -18,7 +18,8 @@ enum : int {
     GRIDROW_SWAPPED = 0x10,       // the word belongs to the second language
     GRIDROW_RIGHT_TO_LEFT = 0x20, // language rows
     GRIDROW_HEADING = 0x40,
-    GRIDROW_NOT_STORED = 0x80 // the list editor's save left the row out (a side missing)
+    GRIDROW_NOT_STORED = 0x80, // the list editor's save left the row out (a side missing)
+    GRIDROW_FROM_FILE = 0x100  // read from a list file and not edited since
 };
 
 struct GridRow {

@@ -771,10 +771,12 @@ void CMultilineListBox::OnEndEdit(int row, int column, const wchar_t* edited) {
         stored = cell.m_value != 0;
         if (!stored) {
             // A row not stored yet takes the text as loaded too; a new text
-            // is still a change its owner has to offer to save.
+            // is still a change its owner has to offer to save, and no
+            // longer the text a list file gave.
             changed = cell.m_text.Compare(text) != 0 ? 1 : 0;
             cell.m_text = text;
             cell.m_secondText = text;
+            if (changed) target.flags &= ~GRIDROW_FROM_FILE;
             return;
         }
         cell.m_text = text;

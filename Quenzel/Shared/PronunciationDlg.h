@@ -4,7 +4,8 @@
 // files, exports one to a file and removes one; OK writes the additions and
 // removals to the database. The word editor keeps one as a store of sounds
 // per entry index (SetCurrentIndex) and writes them itself when it saves
-// (SetListCtrl with a non-zero value, so that OK writes nothing).
+// (SetListCtrl with a non-zero value, so that OK writes nothing). The
+// program's end (a log-out, `kill`) ends it as OK does.
 //
 // Sounds are held per entry index; an index without sounds has no vector.
 // A sound to play is written to a file beside the log file (the log's title
@@ -74,6 +75,8 @@ public:
     void OnExport();
 
     QComboBox* GetList() const;
+
+    void OnProgramEnd() override { EndAsOK(); }
 
 protected:
     BOOL OnInitDialog() override;

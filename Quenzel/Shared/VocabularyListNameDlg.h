@@ -2,7 +2,8 @@
 // CVocabularyListNameDlg: "Create a vocabulary list", the small dialog that
 // asks for the name of a new vocabulary list. OK keeps the name trimmed of
 // white space at both ends and refuses a blank one (31106, the dialog stays
-// open); Enter and Escape stay with the focused control.
+// open); Enter and Escape stay with the focused control. The program's end
+// (a log-out, `kill`) ends it as OK does, or as Cancel when OK refuses.
 
 #include "Pendrel/Dialogs/KVXResizableDlg.h"
 #include "Quenzel/App/QuenzelServices.h"
@@ -25,6 +26,8 @@ public:
     // The name rule: the text trimmed at both ends; false when nothing is
     // left.
     static bool CheckListName(CBasicString& name);
+
+    void OnProgramEnd() override { EndAsOK(); }
 
 protected:
     BOOL OnInitDialog() override;

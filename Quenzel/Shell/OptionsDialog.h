@@ -9,6 +9,8 @@
 // modified and the settings page, writes the settings once more so that
 // the plug-in flags and the switches of the settings page are stored with
 // the rest, and tells the owner with WM_QUENZEL_OPTIONS_SAVED (MainDlg.h).
+// The program's end (a log-out, `kill`) saves as Save does, once a page's
+// count has ended.
 
 #include "Pendrel/Platform/KVXDialog.h"
 #include "Quenzel/App/QuenzelServices.h"
@@ -37,6 +39,8 @@ public:
     void EnableControls(BOOL enable);
     // Applies the pages in order, tells the owner and ends the dialog as OK.
     void Save();
+
+    void OnProgramEnd() override { EndAsOK(); }
 
 protected:
     BOOL OnInitDialog() override;

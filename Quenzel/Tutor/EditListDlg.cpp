@@ -469,7 +469,10 @@ void CEditListDlg::OnProgramEnd() {
     }
     // A cell still being edited keeps its text.
     m_listBox->EndEdit();
-    const CBasicString name = m_endSaveDone || !m_model.HasChanges() ? CBasicString() : NameAtProgramEnd();
+    // What came from a list file and was not saved stays in the file, to be
+    // imported again: storing it could take longer than a log-out waits.
+    m_model.LeaveRowsFromFileOut();
+    const CBasicString name = m_endSaveDone || !m_model.HasTypedChanges() ? CBasicString() : NameAtProgramEnd();
     if (name.IsEmpty()) {
         DestroyWindow();
         return;
@@ -490,17 +493,6 @@ CBasicString CEditListDlg::NameAtProgramEnd() {
     // Save takes no empty name: a stored list keeps its own; new rows that
     // Save would store take a name of the moment.
     if (m_mode == LIST_EDIT_EDIT) return m_model.GetList().name;
-    const auto blank = [](CBasicString text) {
-        text.TrimLeft();
-        text.TrimRight();
-        return text.IsEmpty();
-    };
-    bool rowsToStore = false;
-    GridRow row;
-    for (int i = 0; i < m_model.GetRowCount() && !rowsToStore; ++i)
-        rowsToStore = m_model.CopyRow(i, row) && !CListEditModel::IsPlaceholder(row) && !blank(row.word.m_text) &&
-                      !blank(row.meaning.m_text);
-    if (!rowsToStore) return CBasicString();
     CBasicString moment;
     moment.Format(L"%s %s", QuenzelString(kUnnamedList).GetString(),
                   FromQ(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).GetString());

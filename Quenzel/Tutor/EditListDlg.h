@@ -73,11 +73,13 @@ public:
     // Close and Cancel: asks about unsaved changes.
     void OnClose();
     // The program ends (a log-out, `kill`): nothing is asked; what Save
-    // would store is stored, then the window closes. An empty name, which
-    // Save refuses, keeps a stored list's own name, and gives new rows a
-    // list named after the moment. A running load or import stops at its
-    // next row and what it read is not stored (the list or the file still
-    // holds it); a running save ends first.
+    // would store of what the user typed or edited is stored, then the
+    // window closes. Rows read from a list file and not saved are not
+    // stored, whether the import still runs or has ended: the file still
+    // holds them. An empty name, which Save refuses, keeps a stored list's
+    // own name, and gives typed rows a list named after the moment. A
+    // running load or import stops at its next row; a running save ends
+    // first.
     void OnProgramEnd() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -106,8 +108,7 @@ private:
     void StartJob(int job);
     // The save job under the name, with the rows and languages shown.
     void StartSave(const CBasicString& name);
-    // The name the program's end saves under; empty when the name box is
-    // empty and no row is worth a name of the moment.
+    // The name the program's end saves typed changes under.
     CBasicString NameAtProgramEnd();
     // The list box shows the model's rows below its heading row (the model
     // works on the list box's rows): the heading takes the languages' names

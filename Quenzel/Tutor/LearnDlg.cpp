@@ -383,6 +383,8 @@ void CLearnDlg::OnProgramEnd() {
             if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
         return;
     }
+    // A cell still being edited keeps its text.
+    m_listBox->EndEdit();
     if (m_endSaveDone || !m_session.IsModified()) {
         DestroyWindow();
         return;

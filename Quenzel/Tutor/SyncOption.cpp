@@ -110,6 +110,16 @@ void CSyncOption::AddResizableControls() {
 
 void CSyncOption::OnOK() {
     if (auto* online = GetDlgItem<QRadioButton>(IDC_SYNC_TO_ONLINE)) m_direction = online->isChecked() ? 1 : 0;
+    StoreAccount();
+    CKVXResizableDlg::OnOK();
+}
+
+void CSyncOption::OnProgramEnd() {
+    StoreAccount();
+    CKVXResizableDlg::OnCancel();
+}
+
+void CSyncOption::StoreAccount() {
     if (m_options) {
         if (auto* email = GetDlgItem<QLineEdit>(IDC_SYNC_EMAIL))
             m_options->SetSyncEMail(email->text().toStdWString().c_str());
@@ -118,5 +128,4 @@ void CSyncOption::OnOK() {
         if (auto* remember = GetDlgItem<QCheckBox>(IDC_SYNC_REMEMBER))
             m_options->SetRememberSyncPassword(remember->isChecked() ? 1 : 0);
     }
-    CKVXResizableDlg::OnOK();
 }

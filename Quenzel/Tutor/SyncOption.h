@@ -2,7 +2,8 @@
 // CSyncOption: asks for the synchronisation account (e-mail, password,
 // whether to remember the password) and the direction, "To Local" (0) or
 // "To Online" (1), before the tutor page synchronises. OK stores the account
-// in the settings; Cancel stores nothing.
+// in the settings; Cancel stores nothing. The program's end (a log-out,
+// `kill`) stores the account as OK does and ends as Cancel: no sync starts.
 
 #include "Pendrel/Dialogs/KVXResizableDlg.h"
 #include "Quenzel/App/QuenzelServices.h"
@@ -31,12 +32,15 @@ public:
     // 0 "To Local", 1 "To Online"; read after OK.
     int m_direction = 0;
 
+    void OnProgramEnd() override;
+
 protected:
     BOOL OnInitDialog() override;
     void AddResizableControls() override;
     void OnOK() override;
 
 private:
+    void StoreAccount();
     void SetUpLink(CBasicHyperlinkCtrl* label, UINT id, int linkId, int line);
 
     QuenzelServices m_services;

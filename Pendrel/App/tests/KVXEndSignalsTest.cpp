@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -11,6 +12,8 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -58,6 +61,83 @@ TEST(KVXEndSignals, AnEndActionOfTheProgramRunsOnTheUserInterfaceThread) {
     EXPECT_TRUE(ended);
     CKVXEndSignals second;
     EXPECT_FALSE(second.Install()) << "one catcher a process";
+}
+
+namespace {
+
+// A window that never ends: its close box and Escape are refused.
+class CRefusingDialog : public QDialog {
+public:
+    int asked = 0;
+    void reject() override { ++asked; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++asked;
+        event->ignore();
+    }
+};
+
+} // namespace
+
+TEST(KVXEndSignals, ASecondSignalStoresAndEndsAProgramWhoseWindowRefusesItsClose) {
+    // The child runs the test anew in a process of its own, with its own
+    // application object.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        EXPECT_EXIT(
+            {
+                CKVXEndSignals catcher;
+                catcher.Install();
+                catcher.SetForcedEndStore([] { std::fprintf(stderr, "the settings were stored\n"); });
+                CRefusingDialog window;
+                QTimer::singleShot(0, &window, [number] { raise(number); });
+                // The second signal comes once the rounds have asked the
+                // window in vain.
+                QTimer second;
+                QObject::connect(&second, &QTimer::timeout, &window, [&] {
+                    if (window.asked < 2) return;
+                    second.stop();
+                    raise(number);
+                });
+                second.start(10);
+                // A program that lives on exits in a way the test refuses.
+                QTimer::singleShot(60000, [] { std::exit(0); });
+                window.exec();
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(number), "the settings were stored");
+    }
+}
+
+TEST(KVXEndSignals, SignalsBeforeTheFirstIsTakenUpCountAsOneAndTheSecondBringsBackTheDefault) {
+    CKVXEndSignals catcher;
+    ASSERT_TRUE(catcher.Install());
+    bool stored = false;
+    catcher.SetForcedEndStore([&] { stored = true; });
+    QDialog window;
+    // A log-out may send two signals at once: the program ends as at one.
+    QTimer::singleShot(0, &window, [] {
+        raise(SIGHUP);
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(window.exec(), QDialog::Rejected);
+    EXPECT_FALSE(stored);
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_DFL) << "a later signal is still the program's";
+
+    // A second signal while the user-interface thread does not come back
+    // to its loop: the signals' default is back before anything is read,
+    // so a third one ends the process.
+    raise(SIGINT);
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(number, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL) << number;
+    }
+    EXPECT_FALSE(stored);
+    catcher.Uninstall();
 }
 
 namespace {

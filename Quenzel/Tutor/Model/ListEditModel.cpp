@@ -104,6 +104,7 @@ void CListEditModel::Reset(int mode, const VocabularyListRecord& list) {
     m_removedLinks.clear();
     m_added = m_removed = m_leftOut = 0;
     m_nameChanged = false;
+    m_rowsFromFileOut = false;
     m_rowChange = LIST_ROW_NONE;
 }
 void CListEditModel::LoadListNames() {
@@ -235,6 +236,7 @@ int CListEditModel::Import(const ListFileProgress& progress, const ListFileImpor
     std::vector<GridRow> rows;
     const int result = read(m_database, m_importPath.GetString(), m_importKind, progress, rows, &m_importProblem);
     m_importedCount = static_cast<int>(rows.size());
+    for (GridRow& row : rows) row.flags |= GRIDROW_FROM_FILE;
     m_rows->AddRows(std::move(rows));
     // A file that gave no pair leaves nothing to save.
     if (m_importedCount > 0) m_rows->SetModified(true);
@@ -481,6 +483,34 @@ void CListEditModel::SetEndText(WorkerResult& end, bool merged, bool ok, bool ca
     else end.text = Formatted(31030, m_mode == LIST_EDIT_IMPORT ? path : name);
 }
 
+CListEditModel::RowKind CListEditModel::KindOf(const CCompactRow& row, const CBasicString (&placeholders)[2]) const {
+    if (row.WordId() > 0 || row.MeaningId() > 0)
+        return Differs(row, 0) || Differs(row, 1) || row.StatusChanged() ? kStoredRow : kUnchanged;
+    // Still as the file gave it: the file keeps it.
+    if (m_rowsFromFileOut && (row.Flags() & GRIDROW_FROM_FILE)) return kUnchanged;
+    int missing = 0;
+    for (int column = 0; column < 2; ++column)
+        if (IsBlank(row.Text(column)) || placeholders[column].Compare(row.Text(column)) == 0) ++missing;
+    // A row with nothing typed is nothing to store; one with a side missing
+    // is left out.
+    if (missing > 0) return missing == 1 ? kLeftOut : kUnchanged;
+    return kNewRow;
+}
+
+bool CListEditModel::HasTypedChanges() const {
+    if (!HasChanges()) return false;
+    if ((m_nameChanged && m_mode != LIST_EDIT_IMPORT && !IsBlank(m_name.GetString())) || !m_removedLinks.empty())
+        return true;
+    const CBasicString placeholders[2] = {PlaceholderText(0), PlaceholderText(1)};
+    const int first = FirstRow();
+    for (int index = first; index < first + GetRowCount(); ++index) {
+        RowKind kind = kUnchanged;
+        m_rows->ReadRow(index, [&](const CCompactRow& row) { kind = KindOf(row, placeholders); });
+        if (kind == kStoredRow || kind == kNewRow) return true;
+    }
+    return false;
+}
+
 int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& today, WorkerResult& end) {
     end = WorkerResult{};
     m_rowChange = LIST_ROW_NONE;
@@ -565,26 +595,14 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
         }
         // A row is read in place: a new row's texts go straight into its
         // records, and only a stored row that changed is copied whole.
-        enum { kUnchanged, kStoredRow, kNewRow, kLeftOut } kind = kUnchanged;
+        RowKind kind = kUnchanged;
         bool marked = false;
         int statusChanged = 0;
         RowRecords records;
         m_rows->ReadRow(index, [&](const CCompactRow& row) {
             marked = (row.Flags() & GRIDROW_NOT_STORED) != 0;
-            if (row.WordId() > 0 || row.MeaningId() > 0) {
-                if (Differs(row, 0) || Differs(row, 1) || row.StatusChanged()) kind = kStoredRow;
-                return;
-            }
-            int missing = 0;
-            for (int column = 0; column < 2; ++column)
-                if (IsBlank(row.Text(column)) || placeholders[column].Compare(row.Text(column)) == 0) ++missing;
-            // A row with nothing typed is nothing to store; one with a side
-            // missing is left out.
-            if (missing > 0) {
-                kind = missing == 1 ? kLeftOut : kUnchanged;
-                return;
-            }
-            kind = kNewRow;
+            kind = KindOf(row, placeholders);
+            if (kind != kNewRow) return;
             statusChanged = row.StatusChanged();
             BuildRecords(row.Text(0), 0, row.Text(1), 0, row.TypeId(), records);
         });

@@ -28,6 +28,11 @@
 // file cannot be written (full disk, another program holding it, a failed
 // commit), the save stops, keeps every row that was not stored as it was
 // and stays modified.
+//
+// The program's end (a log-out, `kill`) stores only what the user typed or
+// edited: an import marks its rows GRIDROW_FROM_FILE (an edit of a row
+// takes the mark away), and a save that leaves such rows out does not
+// store those that are not stored yet; the file still holds them.
 
 #include <cstdint>
 #include <functional>
@@ -117,6 +122,14 @@ public:
     void SetModified(bool modified) { m_rows->SetModified(modified); }
     // Something to save: the name or the rows changed.
     bool HasChanges() const { return m_nameChanged || IsModified(); }
+    // From now on (until Reset) saves leave out the rows read from a list
+    // file that are not stored yet and were not edited.
+    void LeaveRowsFromFileOut() { m_rowsFromFileOut = true; }
+    // Something the user typed or edited that a save would store: a new
+    // name that is not blank (not an import's: its list is new), a stored
+    // row removed, a row with both sides typed, or a stored row changed;
+    // with LeaveRowsFromFileOut, rows read from a list file do not count.
+    bool HasTypedChanges() const;
 
     // Add: a row with the placeholder texts; its index.
     int AddRow();
@@ -160,6 +173,9 @@ private:
         std::unique_ptr<GridRow> before; // a stored row's whole state; null for a new row
         int statusChanged;
     };
+    enum RowKind { kUnchanged, kStoredRow, kNewRow, kLeftOut };
+    // What a save does with the row; placeholders are the texts of Add.
+    RowKind KindOf(const CCompactRow& row, const CBasicString (&placeholders)[2]) const;
     int FirstRow() const;
     bool WordIsLeft() const;
     void BuildRecords(const wchar_t* left, ULONGLONG leftId, const wchar_t* right, ULONGLONG rightId, int typeId,
@@ -214,6 +230,7 @@ private:
     int m_removed = 0;
     int m_leftOut = 0;
     bool m_nameChanged = false;
+    bool m_rowsFromFileOut = false;
     int m_rowChange = LIST_ROW_NONE;
     int m_storageFailure = 0;  // the first storage failure of the running save
     int m_importedCount = 0;

@@ -1,13 +1,15 @@
-// A log-out, `kill` or Ctrl+C while a window of the tutor is open ends the
-// program as its Close does, and asks nothing: the main window's run ends,
-// the rows and marks the user has not saved are stored as Save stores them,
-// and the windows hand their places to the settings.
+// A log-out, `kill` or Ctrl+C while a window of the program is open ends
+// the program as its Close does, and asks nothing: the main window's run
+// ends, the rows, marks and texts the user has not saved are stored as
+// Save or OK stores them, and the windows hand their places to the
+// settings.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include "LearnTestData.h"
 #include "LearnTestFixture.h"
 #include "Pendrel/App/KVXEndSignals.h"
+#include "Pendrel/Controls/BasicListCtrlEdit.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXMainWindow.h"
@@ -29,14 +32,26 @@
 #include "Pendrel/Platform/KVXProgramEnd.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/Options.h"
+#include "Quenzel/Dictionary/AddTypeDialog.h"
+#include "Quenzel/Dictionary/DictionaryDlg.h"
+#include "Quenzel/Dictionary/EditAutoSearch.h"
+#include "Quenzel/Dictionary/EditDictionaryDlg.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
 #include "Quenzel/Shared/MultilineListBox.h"
+#include "Quenzel/Shared/PronunciationDlg.h"
 #include "Quenzel/Shared/VocabularyListCtrl.h"
+#include "Quenzel/Shared/VocabularyListNameDlg.h"
+#include "Quenzel/Shell/LanguageListCtrl.h"
+#include "Quenzel/Shell/LanguageListModel.h"
 #include "Quenzel/Shell/MainDlg.h"
+#include "Quenzel/Shell/OptionsDialog.h"
+#include "Quenzel/Shell/PageLanguage.h"
+#include "Quenzel/Shell/TabCtrlEx.h"
 #include "Quenzel/Tutor/EditListDlg.h"
 #include "Quenzel/Tutor/LearnDlg.h"
 #include "Quenzel/Tutor/Model/tests/StoredLists.h"
 #include "Quenzel/Tutor/QuizDlg.h"
+#include "Quenzel/Tutor/SyncOption.h"
 #include "Quenzel/Tutor/TutorDlg.h"
 #include "testing/TempFolder.h"
 
@@ -116,6 +131,26 @@ protected:
         KVXSetMainWnd(nullptr);
         return result;
     }
+    // An editor of the type over the hidden main window, made as the tutor
+    // page makes one, deleted when the main window's run ends.
+    template <class Editor>
+    static Editor* OpenEditor(CMainDlg& main, CTutorDlg& page, int mode, const std::wstring& importPath = {}) {
+        auto* editor = new Editor(main.Services(), &page, &main);
+        VocabularyListRecord list;
+        list.fromLanguage = learntest::kEnglish;
+        list.toLanguage = learntest::kGerman;
+        editor->SetList(&list, &list);
+        editor->SetMode(mode);
+        editor->SetImportFile(importPath.c_str());
+        editor->SetSeparatorKind(LIST_FILE_TAB);
+        QObject::connect(&main, &QDialog::finished, editor, [editor] {
+            EXPECT_FALSE(editor->IsCreated());
+            delete editor;
+        });
+        EXPECT_TRUE(editor->Create());
+        main.hide();
+        return editor;
+    }
     static void Select(CTutorDlg& page, int row) {
         page.GetListCtrl()->ClearSelection();
         page.GetListCtrl()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
@@ -135,11 +170,212 @@ protected:
         return names;
     }
 
+    // The meanings of the first language's word, as stored.
+    std::vector<std::wstring> Meanings(const wchar_t* text) {
+        std::vector<std::wstring> meanings;
+        WordKeyRecord word;
+        if (CAbstractRecordSet* found = db()->Search(text, SEARCH_FIRST_LANGUAGE_PREFIX, 0, 0)) {
+            if (!found->IsEOF()) found->GetInt64(0, word.id);
+            db()->ReleaseRecordSet(found);
+        }
+        CAbstractRecordSet* set = word.id ? db()->QueryMeanings(word, kQueryAllOfWord) : nullptr;
+        for (; set && !set->IsEOF(); set->MoveNext()) {
+            CBasicString meaning;
+            set->GetText(1, meaning);
+            meanings.push_back(meaning.GetString());
+        }
+        db()->ReleaseRecordSet(set);
+        return meanings;
+    }
+    int SoundCount(int64_t owner, int side) {
+        CAbstractRecordSet* set = db()->QueryPronunciations(owner, side);
+        const int count = set ? static_cast<int>(set->GetCount()) : 0;
+        db()->ReleaseRecordSet(set);
+        return count;
+    }
+    int64_t WordId(const wchar_t* text) {
+        int64_t id = 0;
+        if (CAbstractRecordSet* found = db()->Search(text, SEARCH_FIRST_LANGUAGE_PREFIX, 0, 0)) {
+            if (!found->IsEOF()) found->GetInt64(0, id);
+            db()->ReleaseRecordSet(found);
+        }
+        return id;
+    }
+    // The word editor of the dictionary page, with a word and one meaning
+    // typed and added.
+    static CEditDictionaryDlg* OpenWordEditor(CMainDlg& main, const wchar_t* word, const wchar_t* meaning) {
+        CDictionaryDlg* page = main.GetDictionaryPage();
+        if (!page) return nullptr;
+        SendMessage(page, WM_COMMAND, IDC_DICTIONARY_EDIT_WORD, 0);
+        auto* editor = qobject_cast<CEditDictionaryDlg*>(page->GetWordEditor());
+        if (!editor) return nullptr;
+        editor->GetWordEdit()->setText(QString::fromWCharArray(word));
+        editor->GetMeaningEdit()->setText(QString::fromWCharArray(meaning));
+        editor->OnAddEntry();
+        return editor;
+    }
+    // Runs `then` once the modal window of the type opens over the program.
+    template <class Window>
+    static void WhenOpen(QObject* context, std::function<void(Window&)> then) {
+        QTimer::singleShot(0, context, [then] {
+            auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            then(*window);
+        });
+    }
+
     CKVXEndSignals m_catcher;
     std::vector<std::wstring> asked;
 };
 
 } // namespace
+
+TEST_F(ProgramEndTest, TheWindowsThatKeepTypedTextStoreItAsTheirOkOrSaveWould) {
+    kvxtest::TempFolder files;
+    const std::wstring mp3 = kvxtest::Widen(files.WriteFile("house.mp3", "ID3 house"));
+    KVXSetFileDialogHandler([&](QWidget*, const KVXFileDialogRequest&, KVXFileDialogAnswer& answer) {
+        answer.path = mp3.c_str();
+        return true;
+    });
+    const int64_t list = learntest::MakeList(*db(), L"Words", {{L"one", L"eins"}});
+    // The quiz offers the sounds of a word that has one.
+    PronunciationRecord sound;
+    sound.ownerId = WordId(L"one");
+    sound.side = kPronunciationWord;
+    sound.sound = {'I', 'D', '3', 0};
+    ASSERT_EQ(db()->SavePronunciation(sound, nullptr), DATABASE_OK);
+    struct Case {
+        const char* what;
+        // Opens the window, types and raises the signal.
+        std::function<void(CMainDlg&, CTutorDlg&, int number)> scene;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"the word editor",
+         [&](CMainDlg& main, CTutorDlg&, int number) {
+             ASSERT_NE(OpenWordEditor(main, L"river", L"Fluss"), nullptr);
+             raise(number);
+         },
+         [&] { EXPECT_EQ(Meanings(L"river"), std::vector<std::wstring>{L"Fluss"}); }},
+        {"the word editor's pronunciation dialog",
+         [&](CMainDlg& main, CTutorDlg&, int number) {
+             CEditDictionaryDlg* editor = OpenWordEditor(main, L"lake", L"See");
+             ASSERT_NE(editor, nullptr);
+             WhenOpen<CPronunciationDlg>(editor, [number](CPronunciationDlg& sounds) {
+                 sounds.OnAdd();
+                 raise(number);
+             });
+             editor->OnPronunciation(0);
+         },
+         [&] {
+             EXPECT_EQ(Meanings(L"lake"), std::vector<std::wstring>{L"See"});
+             EXPECT_EQ(SoundCount(WordId(L"lake"), kPronunciationWord), 1);
+         }},
+        {"the add-type dialog over the word editor",
+         [&](CMainDlg& main, CTutorDlg&, int number) {
+             CEditDictionaryDlg* editor = OpenWordEditor(main, L"sea", L"Meer");
+             ASSERT_NE(editor, nullptr);
+             WhenOpen<CAddTypeDialog>(editor, [number](CAddTypeDialog& dialog) {
+                 dialog.GetDlgItem<QLineEdit>(IDC_TYPE_NAME)->setText(QStringLiteral("Idiom"));
+                 dialog.GetDlgItem<QLineEdit>(IDC_TYPE_VALUE)->setText(QStringLiteral("id."));
+                 raise(number);
+             });
+             editor->OnAddType();
+         },
+         [&] {
+             EXPECT_EQ(Meanings(L"sea"), std::vector<std::wstring>{L"Meer"});
+             std::vector<std::wstring> types;
+             CAbstractRecordSet* set = db()->QueryMeanTypes();
+             for (; set && !set->IsEOF(); set->MoveNext()) {
+                 CBasicString name;
+                 set->GetText(1, name);
+                 types.push_back(name.GetString());
+             }
+             db()->ReleaseRecordSet(set);
+             EXPECT_NE(std::find(types.begin(), types.end(), L"Idiom"), types.end());
+         }},
+        {"the quiz's pronunciation dialog",
+         [&](CMainDlg&, CTutorDlg& page, int number) {
+             Select(page, 0);
+             page.OnQuiz();
+             CQuizDlg* quiz = page.GetQuizDlg();
+             ASSERT_NE(quiz, nullptr);
+             quiz->GetDlgItem<QAbstractButton>(IDC_QUIZ_SOUND_WORD)->click();
+             ASSERT_NE(quiz->GetPronunciationDlg(), nullptr);
+             quiz->GetPronunciationDlg()->OnAdd();
+             raise(number);
+         },
+         [&] { EXPECT_EQ(SoundCount(WordId(L"one"), kPronunciationWord), 2); }},
+        {"the learning view's cell being edited",
+         [&](CMainDlg&, CTutorDlg& page, int number) {
+             Select(page, 0);
+             page.OnLearn();
+             CLearnDlg* learn = page.GetLearnDlg();
+             ASSERT_NE(learn, nullptr);
+             ASSERT_TRUE(
+                 QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+             ASSERT_TRUE(learn->GetList()->StartEdit(1, 1));
+             learn->GetList()->GetEditor()->setPlainText(QStringLiteral("ein"));
+             raise(number);
+         },
+         [&] {
+             EXPECT_EQ(ListPairs(db(), list), (Pairs{{L"one", L"ein"}}));
+         }},
+        {"the options dialog",
+         [&](CMainDlg& main, CTutorDlg&, int number) {
+             WhenOpen<COptionsDialog>(&main, [number](COptionsDialog& options) {
+                 CLanguageListCtrl* languages = options.GetTabCtrl()->GetLanguagePage()->GetList();
+                 languages->ItemEdited(0, CLanguageListModel::ColumnName, L"Klingon");
+                 raise(number);
+             });
+             main.GetDlgItem<QAbstractButton>(IDC_OPTIONS)->click();
+         },
+         [&] {
+             std::vector<std::wstring> names;
+             for (const LanguageRecord& language : db()->GetLanguages(0)) names.push_back(language.name.GetString());
+             EXPECT_NE(std::find(names.begin(), names.end(), L"Klingon"), names.end());
+         }},
+        {"the sync dialog",
+         [&](CMainDlg&, CTutorDlg& page, int number) {
+             WhenOpen<CSyncOption>(&page, [number](CSyncOption& dialog) {
+                 dialog.GetDlgItem<QLineEdit>(IDC_SYNC_EMAIL)->setText(QStringLiteral("ann@example.org"));
+                 raise(number);
+             });
+             page.OnSync();
+             EXPECT_FALSE(page.IsJobRunning()) << "no sync starts at the program's end";
+         },
+         [&] { EXPECT_STREQ(m_app.GetOptions().GetSyncEMail().GetString(), L"ann@example.org"); }},
+    };
+    int signal = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int number = kSignals[signal++ % 3];
+        EXPECT_EQ(RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) { c.scene(main, page, number); }), IDCANCEL);
+        c.check();
+        EXPECT_TRUE(asked.empty());
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
+
+TEST_F(ProgramEndTest, TheListNameDialogGivesItsTypedNameAndNoNameIsNoList) {
+    for (const wchar_t* typed : {L"Holiday", L"  "}) {
+        CVocabularyListNameDlg dialog(m_app.Services(), nullptr);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.GetDlgItem<QLineEdit>(IDC_LIST_NAME_EDIT)->setText(QString::fromWCharArray(typed));
+            raise(SIGTERM);
+        });
+        if (typed[0] != L' ') {
+            EXPECT_EQ(dialog.DoModal(), IDOK);
+            EXPECT_STREQ(dialog.GetListName().GetString(), typed);
+        } else {
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "a name Save refuses ends as Cancel";
+        }
+        EXPECT_TRUE(asked.empty());
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
+}
 
 TEST_F(ProgramEndTest, TheOpenQuizEndsAndTheMainWindowEndsAfterItAtEachSignal) {
     StoreList(db(), L"Words", learntest::kEnglish, learntest::kGerman, {{L"one", L"eins"}, {L"two", L"zwei"}});
@@ -262,35 +498,17 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
     const std::wstring path = kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\n"));
     // The import: what it read stays in the file.
     RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
-        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
-        VocabularyListRecord list;
-        list.fromLanguage = learntest::kEnglish;
-        list.toLanguage = learntest::kGerman;
-        editor->SetList(&list, &list);
-        editor->SetMode(LIST_EDIT_IMPORT);
-        editor->SetImportFile(path.c_str());
-        editor->SetSeparatorKind(LIST_FILE_TAB);
-        ASSERT_TRUE(editor->Create());
-        main.hide();
+        CEditListDlg* editor = OpenEditor<CHeldEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
         EXPECT_TRUE(editor->IsJobRunning());
         raise(SIGTERM);
-        QObject::connect(&main, &QDialog::finished, editor, [editor] {
-            EXPECT_FALSE(editor->IsCreated());
-            delete editor;
-        });
     });
     EXPECT_TRUE(Lists(db()).empty());
+    m_catcher.Uninstall();
+    ASSERT_TRUE(m_catcher.Install());
 
     // The save: the rows are stored before the window goes.
     RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
-        auto* editor = new CHeldEditListDlg(main.Services(), &page, &main);
-        VocabularyListRecord list;
-        list.fromLanguage = learntest::kEnglish;
-        list.toLanguage = learntest::kGerman;
-        editor->SetList(&list, &list);
-        editor->SetMode(LIST_EDIT_CREATE);
-        ASSERT_TRUE(editor->Create());
-        main.hide();
+        CEditListDlg* editor = OpenEditor<CHeldEditListDlg>(main, page, LIST_EDIT_CREATE);
         editor->GetNameBox()->setEditText(QStringLiteral("Drinks"));
         editor->OnAdd();
         TypeCell(*editor, 0, 0, L"milk");
@@ -298,16 +516,62 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
         editor->OnSave();
         EXPECT_TRUE(editor->IsJobRunning());
         raise(SIGINT);
-        QObject::connect(&main, &QDialog::finished, editor, [editor] {
-            EXPECT_FALSE(editor->IsCreated());
-            delete editor;
-        });
     });
     const auto lists = Lists(db());
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].name, L"Drinks");
     EXPECT_EQ(ListPairs(db(), lists[0].id), (Pairs{{L"milk", L"Milch"}}));
     EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {
+    const std::wstring path =
+        kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\napple\tApfel\r\n"));
+    struct Case {
+        const char* what;
+        bool edited;  // the first row's meaning edited in its cell
+        bool typed;   // a row added and typed
+        Pairs stored; // the list "Food", or no list when empty
+    };
+    const Case cases[] = {
+        {"nothing typed", false, false, {}},
+        {"a row edited", true, false, {{L"bread", L"Brötchen"}}},
+        {"a row edited and one typed", true, true, {{L"bread", L"Brötchen"}, {L"milk", L"Milch"}}},
+    };
+    int signal = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+            CEditListDlg* editor = OpenEditor<CEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
+            ASSERT_EQ(editor->GetModel().GetRowCount(), 3);
+            if (c.edited) {
+                // As the user edits a cell: the list box's own editor.
+                ASSERT_TRUE(editor->GetListBox()->StartEdit(1, 1));
+                editor->GetListBox()->GetEditor()->setPlainText(QStringLiteral("Brötchen"));
+                editor->GetListBox()->EndEdit();
+            }
+            if (c.typed) {
+                editor->OnAdd();
+                TypeCell(*editor, 3, 0, L"milk");
+                TypeCell(*editor, 3, 1, L"Milch");
+            }
+            raise(kSignals[signal++ % 3]);
+        });
+        const auto lists = Lists(db());
+        if (c.stored.empty()) {
+            EXPECT_TRUE(lists.empty());
+        } else {
+            ASSERT_EQ(lists.size(), 1u);
+            EXPECT_EQ(lists[0].name, L"Food");
+            EXPECT_EQ(ListPairs(db(), lists[0].id), c.stored);
+        }
+        for (const auto& list : lists) db()->DeleteVocabularyList(list.id, 1);
+        EXPECT_TRUE(asked.empty());
+        m_catcher.Uninstall();
+        ASSERT_TRUE(m_catcher.Install());
+    }
 }
 
 TEST_F(ProgramEndTest, TheLearningViewSavesItsMarks) {

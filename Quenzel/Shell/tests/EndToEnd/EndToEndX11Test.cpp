@@ -7,9 +7,12 @@
 // build/screenshots/e2e-NN-step.png.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -384,6 +387,12 @@ protected:
 
     // The sync dialog: the account, the direction, OK; then the end message.
     void Synchronise(const XWindowInfo& main, bool toOnline) {
+        ASSERT_NO_FATAL_FAILURE(StartSync(main, toOnline));
+        ASSERT_NO_FATAL_FAILURE(AnswerBox(AwaitBox()));
+        ASSERT_NO_FATAL_FAILURE(DismissRepeat("Synchronize Vocabulary Lists"));
+    }
+    // The sync dialog, up to its OK.
+    void StartSync(const XWindowInfo& main, bool toOnline) {
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_SYNC, kRight);
         const XWindowInfo dialog = Await("Synchronize Vocabulary Lists");
         ASSERT_NE(dialog.id, 0u);
@@ -399,8 +408,6 @@ protected:
         ClickControl(dialog, IDD_SYNC_OPTION, IDOK, kFixed);
         ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(dialog.id).id == 0; }, 60))
             << "the sync dialog stayed";
-        ASSERT_NO_FATAL_FAILURE(AnswerBox(AwaitBox()));
-        ASSERT_NO_FATAL_FAILURE(DismissRepeat("Synchronize Vocabulary Lists"));
     }
 
     // The second language of the main window's pair. A click opens the
@@ -542,6 +549,18 @@ protected:
         CBasicRegistry registry(L"Morvane", product, HKEY_CURRENT_USER);
         registry.SetDWORD(key, name, value);
         unsetenv("KVX_REGISTRY_DIR");
+    }
+
+    // Starts the main program for the home and opens its tutor page: the
+    // main window (id 0 when it did not show), the program's id into pid.
+    XWindowInfo StartOnTutorPage(const Home& home, pid_t& pid) {
+        pid = Start("Quenzel", home);
+        if (pid <= 0) return {};
+        const XWindowInfo main = Await(kMainTitle);
+        if (!main.id) return main;
+        ClickMainTab(main, 1);
+        m_desktop.Focus(main.id);
+        return main;
     }
 
     // Sends the signal and waits for the program to end by itself: its exit
@@ -971,13 +990,10 @@ constexpr long long kEndMilliseconds = 10000;
 constexpr long long kEndMilliseconds = 2000;
 #endif
 
-} // namespace
-
-TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRowOpen) {
-    ASSERT_TRUE(SeedOneList(m_app + "/libDataBase.so", m_home2.DataFile(), {{L"bread", L"Brot"}}));
-    // The licence accepted, the pair English to German chosen and no
-    // advertisement strip, at an earlier start.
-    setenv("KVX_REGISTRY_DIR", m_home2.RegistryFolder().c_str(), 1);
+// The licence accepted, the pair English to German chosen and no
+// advertisement strip, at an earlier start of the home.
+void SetUpEarlierStart(const Home& home) {
+    setenv("KVX_REGISTRY_DIR", home.RegistryFolder().c_str(), 1);
     {
         CBasicRegistry kvx(L"Morvane", L"KVX", HKEY_CURRENT_USER);
         kvx.SetDWORD(L"App1", L"EULA", 1);
@@ -987,6 +1003,23 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         quenzel.SetDWORD(L"Settings", L"Advertisement", 0);
     }
     unsetenv("KVX_REGISTRY_DIR");
+}
+
+// The pairs of the lists whose name begins with the text, as
+// "list:word=meaning", in the order of the list's name and the word.
+std::vector<std::string> ListPairs(const std::string& dataFile, const std::string& name) {
+    return Query(dataFile,
+                 "SELECT l.name || ':' || w.text || '=' || m.text FROM list_entry e"
+                 " JOIN vocab_list l ON l.id = e.list_id JOIN word w ON w.id = e.word_id"
+                 " JOIN meaning m ON m.id = e.meaning_id WHERE l.name LIKE '" +
+                     name + "%' ORDER BY l.name, w.text");
+}
+
+} // namespace
+
+TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRowOpen) {
+    ASSERT_TRUE(SeedOneList(m_app + "/libDataBase.so", m_home2.DataFile(), {{L"bread", L"Brot"}}));
+    SetUpEarlierStart(m_home2);
     const std::set<std::string> logs = Logs();
 
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -994,12 +1027,9 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         SCOPED_TRACE(name);
         // The quiz open, the main window hidden under it.
         SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Quiz", L"Right", 0);
-        pid_t quenzel = Start("Quenzel", m_home2);
-        ASSERT_GT(quenzel, 0);
-        XWindowInfo main = Await(kMainTitle);
+        pid_t quenzel = 0;
+        XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
         ASSERT_NE(main.id, 0u);
-        ClickMainTab(main, 1);
-        m_desktop.Focus(main.id);
         ClickListRow(main, 0);
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_QUIZ, kRight | kBottom);
         ASSERT_NE(Await("Quiz View").id, 0u);
@@ -1017,12 +1047,8 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         // A saved new list is edited from then on: its window's place is
         // kept as the editing one's.
         SetRegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Edit", L"Right", 0);
-        quenzel = Start("Quenzel", m_home2);
-        ASSERT_GT(quenzel, 0);
-        main = Await(kMainTitle);
+        main = StartOnTutorPage(m_home2, quenzel);
         ASSERT_NE(main.id, 0u);
-        ClickMainTab(main, 1);
-        m_desktop.Focus(main.id);
         ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_CREATE, kRight);
         const XWindowInfo editor = Await("Edit View");
         ASSERT_NE(editor.id, 0u);
@@ -1055,5 +1081,118 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
                   std::vector<std::string>{"house=Haus"});
         EXPECT_NE(RegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Edit", L"Right", 0), 0u) << "settings not saved";
         EXPECT_EQ(Logs(), logs) << "the log file stayed";
+    }
+}
+
+TEST_F(EndToEndX11, ASecondSignalEndsTheProgramWhileItsSyncWaitsForAPeerThatNeverAnswers) {
+    // The sync service's address leads to a listener that takes the
+    // connection and never answers: the sync job waits inside the online
+    // library and cannot look at its stop flag.
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::string links = kvxtest::TempFolder::ReadFile(m_app + "/UrlFile.xml");
+    const size_t sync = links.find("<Url id=\"58\"");
+    ASSERT_NE(sync, std::string::npos);
+    links.replace(
+        sync, links.find('\n', sync) - sync,
+        "<Url id=\"58\" url=\"https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/kvx/sync\"/>");
+    m_folder.WriteFile("app/UrlFile.xml", links);
+    ASSERT_TRUE(SeedOneList(m_app + "/libDataBase.so", m_home2.DataFile(), {{L"bread", L"Brot"}}));
+    SetUpEarlierStart(m_home2);
+    const std::set<std::string> logs = Logs();
+
+    pid_t quenzel = 0;
+    const XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
+    ASSERT_NE(main.id, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartSync(main, true));
+    // (The busy bar moves: the window is never still enough to await.)
+    const XWindowInfo progress = m_desktop.WaitForWindow("Please wait...", 60);
+    ASSERT_NE(progress.id, 0u);
+    Shot("sync-waits-for-a-silent-peer");
+
+    // The first signal: the windows end, and the program waits for the
+    // job at the main window's end.
+    kill(quenzel, SIGHUP);
+    ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(main.id).id == 0; }, 60))
+        << "the main window stayed";
+    int status = 0;
+    ASSERT_EQ(waitpid(quenzel, &status, WNOHANG), 0) << "the job ended before the second signal";
+
+    // The second signal ends it at once, by that signal, with the settings
+    // stored and the log kept to tell of it.
+    long long took = 0;
+    EXPECT_EQ(EndBySignal(quenzel, SIGTERM, took), 128 + SIGTERM);
+    EXPECT_LE(took, kEndMilliseconds);
+    std::printf("a second signal while the sync waited: ended in %lld ms\n", took);
+    EXPECT_EQ(RegistryString(m_home2, L"Settings", L"UserSyncEMail"), kvxtest::Widen(kEmail)) << "settings not saved";
+    std::set<std::string> kept;
+    for (const std::string& log : Logs())
+        if (!logs.count(log)) kept.insert(log);
+    ASSERT_EQ(kept.size(), 1u) << "the log was not kept";
+    EXPECT_NE(ReadLog(*kept.begin()).find("A second signal ended the program"), std::string::npos);
+    EXPECT_EQ(QueryOne(m_home2.DataFile(), "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(ListPairs(m_home2.DataFile(), "Locked"), std::vector<std::string>{"Locked:bread=Brot"});
+    close(silent);
+}
+TEST_F(EndToEndX11, ASignalDuringOrAfterAnImportOf200000RowsEndsAtOnceAndStoresOnlyTheTypedRows) {
+    SetUpEarlierStart(m_home2);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "word" + std::to_string(i) + "\tWort" + std::to_string(i) + "\r\n";
+    const std::string path = m_folder.WriteFile("Big.txt", text);
+    struct Case {
+        const char* what;
+        int number;
+        bool afterReading; // else while the import reads the file
+        bool rowTyped;     // a row added and typed after the import
+    };
+    const Case cases[] = {
+        {"while reading", SIGTERM, false, false},
+        {"after reading", SIGINT, true, false},
+        {"after reading, a row typed", SIGHUP, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t quenzel = 0;
+        const XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
+        ASSERT_NE(main.id, 0u);
+        ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
+        ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", path));
+        const XWindowInfo progress = m_desktop.WaitForWindow("Please wait...", 60);
+        ASSERT_NE(progress.id, 0u) << "the import did not start";
+        if (c.afterReading) {
+            ASSERT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Refresh(progress.id).id == 0; }))
+                << "the import did not end";
+            const XWindowInfo editor = Await("Edit View");
+            ASSERT_NE(editor.id, 0u);
+            if (c.rowTyped) {
+                m_desktop.Focus(editor.id);
+                ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_ADD, kBottom);
+                // Add edits the new row's word at once.
+                const unsigned long long before = m_desktop.Picture(editor);
+                m_desktop.Type("house\n");
+                m_desktop.Key("Right");
+                m_desktop.Key("F2");
+                m_desktop.Key("a", true);
+                m_desktop.Type("Haus");
+                EXPECT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Picture(editor) != before; }, 60));
+                m_desktop.WaitForPainted(editor);
+                Shot("import-row-typed");
+            }
+        }
+        long long took = 0;
+        EXPECT_EQ(EndBySignal(quenzel, c.number, took), 0);
+        EXPECT_LE(took, kEndMilliseconds);
+        std::printf("%s: ended in %lld ms\n", c.what, took);
+        // What came from the file is still in the file; what was typed is
+        // stored, in a list named after the file.
+        EXPECT_EQ(ListPairs(m_home2.DataFile(), "Big"),
+                  c.rowTyped ? std::vector<std::string>{"Big:house=Haus"} : std::vector<std::string>{});
     }
 }

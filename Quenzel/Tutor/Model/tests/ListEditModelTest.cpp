@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Quenzel/Tutor/Model/ListEditModel.h"
 #include "Quenzel/Tutor/Model/tests/StoredLists.h"
@@ -303,6 +304,93 @@ TEST_F(ListEditModelTest, ImportNamesTheListAfterTheFileAndACancelSaysPartially)
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].name, L"Fruit");
     EXPECT_EQ(ListPairs(db, lists[0].id), (Pairs{{L"apple", L"Apfel"}, {L"pear", L"Birne"}}));
+}
+
+// At the program's end the editor stores only what the user typed or
+// edited: rows an import read and nobody edited stay in their file.
+TEST_F(ListEditModelTest, RowsReadFromAFileCanBeLeftOutAndOnlyTypedChangesCount) {
+    const ListFileImporter read = [](CAbstractDataBase*, const wchar_t*, int, const ListFileProgress&,
+                                     std::vector<GridRow>& rows, ListFileProblem*) {
+        for (const auto& [word, meaning] : Pairs{{L"apple", L"Apfel"}, {L"pear", L"Birne"}}) {
+            GridRow row;
+            row.word.m_text = row.word.m_secondText = word.c_str();
+            row.meaning.m_text = row.meaning.m_secondText = meaning.c_str();
+            rows.push_back(row);
+        }
+        return 1;
+    };
+    const int64_t stored = StoreList(db, L"Stored", from, to, {{L"car", L"Auto"}});
+    struct Case {
+        const char* what;
+        int mode;
+        std::function<void(CListEditModel&)> change;
+        bool leaveOut;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"an import", LIST_EDIT_IMPORT, [](CListEditModel&) {}, true, false},
+        {"an import, its rows not left out", LIST_EDIT_IMPORT, [](CListEditModel&) {}, false, true},
+        {"an import, a row edited", LIST_EDIT_IMPORT,
+         // as the list box edits a row not stored yet
+         [](CListEditModel& model) {
+             model.ChangeRow(1, [](GridRow& row) {
+                 row.meaning.m_text = row.meaning.m_secondText = L"Birnen";
+                 row.flags &= ~GRIDROW_FROM_FILE;
+             });
+         },
+         true, true},
+        {"an import, a row typed", LIST_EDIT_IMPORT, [](CListEditModel& model) { AddTyped(model, L"fig", L"Feige"); },
+         true, true},
+        {"an import, another name", LIST_EDIT_IMPORT, [](CListEditModel& model) { model.SetName(L"Obst"); }, true,
+         false},
+        {"a new list named", LIST_EDIT_CREATE, [](CListEditModel& model) { model.SetName(L"Obst"); }, true, true},
+        {"a new list, a blank name", LIST_EDIT_CREATE, [](CListEditModel& model) { model.SetName(L"  "); }, true,
+         false},
+        {"a new list, a row of Add untouched", LIST_EDIT_CREATE, [](CListEditModel& model) { model.AddRow(); }, true,
+         false},
+        {"a stored list", LIST_EDIT_EDIT, [](CListEditModel&) {}, true, false},
+        {"a stored list, a row removed", LIST_EDIT_EDIT, [](CListEditModel& model) { model.RemoveRows({0}); }, true,
+         true},
+        {"a stored list, a row changed", LIST_EDIT_EDIT,
+         [](CListEditModel& model) {
+             model.ChangeRow(0, [](GridRow& row) { row.meaning.m_text = L"Wagen"; });
+             model.SetModified(true);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CListEditModel model(db);
+        model.Reset(c.mode, c.mode == LIST_EDIT_EDIT ? Stored(stored) : NewList());
+        if (c.mode == LIST_EDIT_EDIT) {
+            ASSERT_EQ(model.Load({}), 1);
+        }
+        if (c.mode == LIST_EDIT_IMPORT) {
+            model.SetImportFile(m_folder.WSub("Fruit.txt").c_str(), LIST_FILE_TAB);
+            ASSERT_EQ(model.Import({}, read), 1);
+            for (int row = 0; row < model.GetRowCount(); ++row)
+                EXPECT_NE(RowOf(model, row).flags & GRIDROW_FROM_FILE, 0);
+        }
+        c.change(model);
+        if (c.leaveOut) model.LeaveRowsFromFileOut();
+        EXPECT_EQ(model.HasTypedChanges(), c.typed);
+    }
+
+    // A save that leaves them out stores the rest as ever.
+    CListEditModel model(db);
+    model.Reset(LIST_EDIT_IMPORT, NewList());
+    model.SetImportFile(m_folder.WSub("Fruit.txt").c_str(), LIST_FILE_TAB);
+    ASSERT_EQ(model.Import({}, read), 1);
+    model.ChangeRow(1, [](GridRow& row) {
+        row.meaning.m_text = row.meaning.m_secondText = L"Birnen";
+        row.flags &= ~GRIDROW_FROM_FILE;
+    });
+    AddTyped(model, L"fig", L"Feige");
+    model.LeaveRowsFromFileOut();
+    WorkerResult end;
+    EXPECT_EQ(model.Save({}, kToday, end), 1);
+    EXPECT_EQ(ListPairs(db, model.GetList().id), (Pairs{{L"pear", L"Birnen"}, {L"fig", L"Feige"}}));
+    EXPECT_EQ(RowOf(model, 0).linkId, 0) << "the file's row is not stored";
 }
 
 TEST_F(ListEditModelTest, AFileRefusedForAnOverlongLineAddsNoRowAndNamesTheLine) {
