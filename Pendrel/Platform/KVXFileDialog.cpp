@@ -63,7 +63,12 @@ bool ShowDialog(QWidget* parent, const KVXFileDialogRequest& request, KVXFileDia
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         for (int column = 1; column < details->header()->count(); ++column)
             details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    // The window under the dialog shows itself again before the answer goes
+    // back: work that the answer starts (an import building its window)
+    // would leave the dialog's picture on the screen until it ends.
+    if (parent && parent->window()->isVisible()) parent->window()->repaint();
+    if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     answer.path = KVXFromQString(chosen.front());

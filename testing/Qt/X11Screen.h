@@ -71,8 +71,9 @@ inline bool IsAbove(Display* display, unsigned long window, unsigned long other)
     return windowAt >= 0 && otherAt >= 0 && windowAt > otherAt;
 }
 
-// How many pixels of the image differ from the colour.
+// How many pixels of the image differ from the colour; -1 for no image.
 inline int PixelsOtherThan(const QImage& image, const QColor& color) {
+    if (image.isNull()) return -1;
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
