@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -27,16 +28,22 @@ TEST(FileDialogX11, TheWindowUnderTheDialogShowsItselfWhenTheAnswerReturns) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    const QColor colour(40, 110, 190);
+    // A window with a list in it, as the programs' windows have.
     QWidget owner;
     QPalette palette = owner.palette();
-    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Window, QColor(40, 110, 190));
     owner.setPalette(palette);
     owner.setAutoFillBackground(true);
     owner.setGeometry(20, 20, 960, 700);
+    QListWidget list(&owner);
+    list.setGeometry(40, 60, 880, 560);
+    for (int row = 0; row < 40; ++row) list.addItem(QStringLiteral("word %1").arg(row));
     owner.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return kvxtest::PixelsOtherThan(kvxtest::GrabScreen(display, owner.geometry()), colour) == 0; }, 20000));
+    const auto ownerShown = [&] {
+        const QImage screen = kvxtest::GrabScreen(display, owner.geometry());
+        return screen == owner.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ownerShown, 20000));
 
     kvxtest::TempFolder folder;
     const QString file = QDir(QString::fromStdString(folder.Path())).filePath(QStringLiteral("words.txt"));
@@ -48,10 +55,9 @@ TEST(FileDialogX11, TheWindowUnderTheDialogShowsItselfWhenTheAnswerReturns) {
         const bool shown = QTest::qWaitFor(
             [&] {
                 dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                if (!dialog || !dialog->isVisible()) return false;
-                const QImage screen = kvxtest::GrabScreen(display, dialog->geometry());
-                return !screen.isNull() &&
-                       kvxtest::PixelsOtherThan(screen, colour) > screen.width() * screen.height() / 2;
+                return dialog && dialog->isVisible() &&
+                       kvxtest::GrabScreen(display, dialog->geometry()) ==
+                           dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
             },
             20000);
         EXPECT_TRUE(shown);
@@ -73,6 +79,6 @@ TEST(FileDialogX11, TheWindowUnderTheDialogShowsItselfWhenTheAnswerReturns) {
 
     // Nothing is painted until the events are processed.
     ASSERT_TRUE(kvxtest::SyncToolkitWithServer());
-    EXPECT_EQ(kvxtest::PixelsOtherThan(kvxtest::GrabScreen(display, owner.geometry()), colour), 0);
+    EXPECT_TRUE(ownerShown());
     XCloseDisplay(display);
 }
