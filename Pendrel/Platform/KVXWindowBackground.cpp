@@ -57,5 +57,11 @@ bool KVXSetWindowBackground(QWidget* window, const QColor& color) {
     // A visual with an alpha channel: the bits no colour uses are opaque.
     if (found.depth == 32) pixel |= ~(visual.red_mask | visual.green_mask | visual.blue_mask);
     xcb_change_window_attributes(connection, id, XCB_CW_BACK_PIXEL, &pixel);
+    // Children with native windows of their own (made anew with the window
+    // after it was destroyed) are shown with it, each before its own paint.
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (child->internalWinId() && !child->isWindow() && child->window() == window)
+            xcb_change_window_attributes(connection, static_cast<xcb_window_t>(child->internalWinId()),
+                                         XCB_CW_BACK_PIXEL, &pixel);
     return true;
 }

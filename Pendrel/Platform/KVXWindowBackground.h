@@ -13,6 +13,7 @@
 class QWidget;
 
 // Makes the window's native window (when it has none yet) and gives it the
-// colour. Set it again after anything that makes the native window anew (a
-// new parent, the window destroyed). True when the colour was set.
+// colour, and the native windows its children have as well. Set it again
+// after anything that makes the native window anew (a new parent, the
+// window destroyed). True when the colour was set.
 PENDREL_API bool KVXSetWindowBackground(QWidget* window, const QColor& color);

@@ -1,0 +1,107 @@
+// The tutor page's import on an X server of the test's own, as a user does
+// it: Import, a file chosen in the file dialog, then the list editor with
+// the rows of the file. What the screen shows is read from the server.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+
+#include "Pendrel/App/KVXApp.h"
+#include "Pendrel/Platform/KVXFileDialog.h"
+#include "Quenzel/Tutor/tests/TutorPageFixture.h"
+#include "Quenzel/Tutor/tests/TutorTestData.h"
+#include "testing/Qt/X11Screen.h"
+
+namespace {
+
+class ImportX11 : public TutorPageFixture {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        m_display = XOpenDisplay(nullptr);
+        ASSERT_NE(m_display, nullptr);
+        KVXSetFileDialogHandler({}); // the toolkit's own dialog
+        ASSERT_NO_FATAL_FAILURE(TutorPageFixture::SetUp());
+    }
+    void TearDown() override {
+        TutorPageFixture::TearDown();
+        if (m_display) XCloseDisplay(m_display);
+    }
+
+    // Until the screen shows what the window painted.
+    void WaitUntilOnScreen(QWidget& window) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                return kvxtest::GrabScreen(m_display, window.geometry()) == painted;
+            },
+            20000));
+    }
+
+    // Answers the next file dialog with the file, typed into its name box,
+    // once the dialog shows on the screen.
+    void AnswerFileDialogWith(const QString& file) {
+        QTimer::singleShot(0, [this, file] {
+            QFileDialog* dialog = nullptr;
+            const bool shown = QTest::qWaitFor(
+                [&] {
+                    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                    return dialog && dialog->isVisible() && QTest::qWaitForWindowExposed(dialog, 100) &&
+                           kvxtest::GrabScreen(m_display, dialog->geometry()) ==
+                               dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                },
+                20000);
+            EXPECT_TRUE(shown);
+            if (!dialog) return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            EXPECT_NE(name, nullptr);
+            if (name) name->setText(file);
+            QMetaObject::invokeMethod(dialog, name ? "accept" : "reject");
+        });
+    }
+
+    CKVXApp m_framework; // the window theme the buttons draw with
+    Display* m_display = nullptr;
+};
+
+} // namespace
+
+// The file dialog closes over the main window, and the list editor takes
+// its place. The first frame after the dialog shows none of it: until the
+// editor paints, its place is its plain background colour.
+TEST_F(ImportX11, TheFirstFrameAfterTheFileDialogShowsNothingOfIt) {
+    tutortest::MessageSink messages(IDNO); // the imported rows are not kept
+    ASSERT_NO_FATAL_FAILURE(WaitUntilOnScreen(*main));
+    const QString file = QDir(QString::fromStdString(m_data.Path())).filePath(QStringLiteral("pt-en60.txt"));
+    std::ofstream(file.toStdString()) << "casa\thouse\r\ncão\tdog\r\n";
+    // The editor's window is made anew for each list.
+    for (int import = 0; import < 2; ++import) {
+        AnswerFileDialogWith(file);
+        SendMessage(page, WM_COMMAND, IDC_TUTOR_IMPORT, 0);
+        CEditListDlg* editor = page->GetEditListDlg();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+
+        // Nothing has been painted since the dialog closed: the program has
+        // not gone back to its events.
+        ASSERT_TRUE(kvxtest::SyncToolkitWithServer());
+        const QImage first = kvxtest::GrabScreen(m_display, editor->geometry());
+        EXPECT_EQ(kvxtest::PixelsOtherThan(first, editor->palette().color(QPalette::Window)), 0) << import;
+
+        WaitForJob(*editor);
+        EXPECT_EQ(RowCount(*editor), 2);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilOnScreen(*editor));
+        editor->OnClose();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible() && main->isVisible(); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(WaitUntilOnScreen(*main));
+    }
+}
