@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "Pendrel/Controls/BasicListCtrlHdr.h"
+#include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXFontColorDialog.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXText.h"
 #include "Pendrel/Theme/AbstractWinTheme.h"
 #include "Pendrel/Theme/WinTheme.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
@@ -398,6 +400,45 @@ TEST_F(OptionsDialogTest, EveryLanguageColumnShowsItsWholeTitle) {
     }
     EXPECT_LE(total, list->viewport()->width());
     Press(dialog, IDCANCEL);
+}
+
+// The face a button keeps right of its caption, in pixels: the button drawn
+// with and without its caption, compared column by column from the right.
+int RoomRightOfCaption(CWinButton* button) {
+    const QImage with = button->grab().toImage();
+    const QString caption = button->text();
+    button->SetButtonText(L"");
+    const QImage without = button->grab().toImage();
+    button->SetButtonText(KVXFromQString(caption).GetString());
+    for (int x = with.width() - 1; x >= 0; --x)
+        for (int y = 0; y < with.height(); ++y)
+            if (with.pixel(x, y) != without.pixel(x, y)) return with.width() - 1 - x;
+    return with.width();
+}
+
+// Every button on every page shows its caption whole, with room to its
+// right edge as wide as its picture keeps from the left one.
+TEST_F(OptionsDialogTest, EveryButtonShowsItsCaptionWithRoomToItsEdge) {
+    std::unique_ptr<CAbstractWinTheme> theme(CreateWinTheme());
+    KVXSetCurrentWinTheme(theme.get());
+    COptionsDialog dialog(m_app.Services(), nullptr);
+    Open(dialog);
+    dialog.show();
+    CTabCtrlEx* tab = dialog.GetTabCtrl();
+    int buttons = 0;
+    for (int i = 0; i < tab->count(); ++i) {
+        tab->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (CWinButton* button : dialog.findChildren<CWinButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty()) continue;
+            ++buttons;
+            EXPECT_GE(RoomRightOfCaption(button), 4)
+                << tab->tabText(i).toStdString() << ": " << button->text().toStdString();
+        }
+    }
+    EXPECT_GE(buttons, 4); // Save, Cancel, Remove, Change Icon at least
+    Press(dialog, IDCANCEL);
+    KVXSetCurrentWinTheme(nullptr);
 }
 
 TEST_F(OptionsDialogTest, AFileThatIsNoPngIsRefusedAsAFlag) {
