@@ -2,12 +2,18 @@
 // The screen of the test's own X server as the server holds it, read
 // without letting the program paint first: the suites labelled x11 use it
 // to see what a window shows the moment it appears, before its first
-// paint.
+// paint. And the toolkit's file dialog, answered once it shows.
 
+#include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QRect>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
 
 // X's headers after Qt's, whose names (KeyPress, None) they would take.
 #include <X11/Xlib.h>
@@ -79,6 +85,30 @@ inline int PixelsOtherThan(const QImage& image, const QColor& color) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) != color.rgb()) ++count;
     return count;
+}
+
+// The screen shows the picture the widget paints.
+inline bool ShowsOnScreen(Display* display, QWidget& widget) {
+    const QImage painted = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return GrabScreen(display, QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size())) == painted;
+}
+
+// Answers the next file dialog (the toolkit's own) with the file, typed into
+// its name box as a user types it, once the dialog shows on the screen; a
+// dialog that does not show within 20 s is cancelled.
+inline void AnswerTheNextFileDialog(Display* display, const QString& file) {
+    QTimer::singleShot(0, [display, file] {
+        QFileDialog* dialog = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible() && ShowsOnScreen(display, *dialog);
+            },
+            20000);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (shown && name) name->setText(file);
+        if (dialog) QMetaObject::invokeMethod(dialog, shown && name ? "accept" : "reject");
+    });
 }
 
 } // namespace kvxtest

@@ -9,10 +9,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <memory>
-
 #include "Pendrel/App/KVXApp.h"
-#include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Dialogs/WorkerProgress.h"
 #include "testing/Qt/X11Screen.h"
@@ -31,8 +28,6 @@ protected:
     }
 };
 
-QImage Picture(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
 class ProgressDlgX11 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,9 +43,7 @@ protected:
     void ShowOnScreen(QWidget& window, const QRect& geometry) {
         window.setGeometry(geometry);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const QImage painted = Picture(window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return kvxtest::GrabScreen(m_display, geometry) == painted; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kvxtest::ShowsOnScreen(m_display, window); }, 20000));
     }
 
     CKVXApp m_framework; // the window theme the buttons draw with
@@ -76,8 +69,7 @@ TEST_F(ProgressDlgX11, TheFirstFrameOfAShowingIsTheDialogsBackground) {
         EXPECT_EQ(kvxtest::PixelsOtherThan(first, progress.palette().color(QPalette::Window)), 0) << showing;
         KVXEndJobProgress(&progress, nullptr, nullptr);
         // The place it leaves is the owner's again.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return kvxtest::GrabScreen(m_display, owner.geometry()) == Picture(owner); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kvxtest::ShowsOnScreen(m_display, owner); }, 20000));
     }
 }
 
@@ -103,10 +95,9 @@ TEST_F(ProgressDlgX11, AShowingOverANewerWindowIsOnTopWithItsCancelButton) {
     QWidget* cancel = progress.GetDlgItem(IDCANCEL);
     ASSERT_NE(cancel, nullptr);
     ASSERT_TRUE(cancel->isVisible());
-    const QImage button = Picture(*cancel);
-    const QRect place(cancel->mapToGlobal(QPoint(0, 0)), cancel->size());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return kvxtest::GrabScreen(m_display, place) == button; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kvxtest::ShowsOnScreen(m_display, *cancel); }, 20000));
     // Its caption and icon on the button's face.
+    const QImage button = cancel->grab().toImage();
     EXPECT_GT(kvxtest::PixelsOtherThan(button, progress.palette().color(QPalette::Window)), 0);
     KVXEndJobProgress(&progress, nullptr, nullptr);
 }

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include <fstream>
@@ -39,46 +35,21 @@ TEST(FileDialogX11, TheWindowUnderTheDialogShowsItselfWhenTheAnswerReturns) {
     list.setGeometry(40, 60, 880, 560);
     for (int row = 0; row < 40; ++row) list.addItem(QStringLiteral("word %1").arg(row));
     owner.show();
-    const auto ownerShown = [&] {
-        const QImage screen = kvxtest::GrabScreen(display, owner.geometry());
-        return screen == owner.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
-    ASSERT_TRUE(QTest::qWaitFor(ownerShown, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kvxtest::ShowsOnScreen(display, owner); }, 20000));
 
     kvxtest::TempFolder folder;
     const QString file = QDir(QString::fromStdString(folder.Path())).filePath(QStringLiteral("words.txt"));
     std::ofstream(file.toStdString()) << "casa\thouse\n";
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-        QFileDialog* dialog = nullptr;
-        // Once the dialog shows on the screen, a file is chosen.
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                return dialog && dialog->isVisible() &&
-                       kvxtest::GrabScreen(display, dialog->geometry()) ==
-                           dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            },
-            20000);
-        EXPECT_TRUE(shown);
-        if (!dialog) return;
-        // The name as the user types it.
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        EXPECT_NE(name, nullptr);
-        if (name) name->setText(file);
-        answered = name != nullptr;
-        QMetaObject::invokeMethod(dialog, answered ? "accept" : "reject");
-    });
+    kvxtest::AnswerTheNextFileDialog(display, file);
     KVXFileDialogRequest request;
     request.filter = L"Text|*.txt||";
     request.initialPath = KVXFromQString(QString::fromStdString(folder.Path()));
     KVXFileDialogAnswer answer;
     ASSERT_TRUE(KVXGetFileName(&owner, request, answer));
-    ASSERT_TRUE(answered);
     EXPECT_EQ(KVXToQString(answer.path), file);
 
     // Nothing is painted until the events are processed.
     ASSERT_TRUE(kvxtest::SyncToolkitWithServer());
-    EXPECT_TRUE(ownerShown());
+    EXPECT_TRUE(kvxtest::ShowsOnScreen(display, owner));
     XCloseDisplay(display);
 }

@@ -105,6 +105,7 @@ protected:
         });
     }
     void TearDown() override {
+        KVXSetCurrentWinTheme(nullptr);
         KVXSetMessageBoxHandler({});
         KVXSetFileDialogHandler({});
         KVXSetFontColorDialogHandler({});
@@ -118,6 +119,15 @@ protected:
         ASSERT_NE(statics, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!statics->IsCounting(), 60000);
         EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+    }
+
+    // The dialog opened and shown, its buttons drawn through the window
+    // theme as in the program.
+    void ShowDrawnAsInTheProgram(COptionsDialog& dialog) {
+        m_theme.reset(CreateWinTheme());
+        KVXSetCurrentWinTheme(m_theme.get());
+        Open(dialog);
+        dialog.show();
     }
 
     static void Press(COptionsDialog& dialog, UINT id) {
@@ -200,6 +210,7 @@ protected:
     std::vector<std::wstring> m_messages;
     std::wstring m_fileFilter;
     std::string m_chosenFile;
+    std::unique_ptr<CAbstractWinTheme> m_theme;
 };
 
 } // namespace
@@ -419,11 +430,8 @@ int RoomRightOfCaption(CWinButton* button) {
 // Every button on every page shows its caption whole, with room to its
 // right edge as wide as its picture keeps from the left one.
 TEST_F(OptionsDialogTest, EveryButtonShowsItsCaptionWithRoomToItsEdge) {
-    std::unique_ptr<CAbstractWinTheme> theme(CreateWinTheme());
-    KVXSetCurrentWinTheme(theme.get());
     COptionsDialog dialog(m_app.Services(), nullptr);
-    Open(dialog);
-    dialog.show();
+    ShowDrawnAsInTheProgram(dialog);
     CTabCtrlEx* tab = dialog.GetTabCtrl();
     int buttons = 0;
     for (int i = 0; i < tab->count(); ++i) {
@@ -438,7 +446,6 @@ TEST_F(OptionsDialogTest, EveryButtonShowsItsCaptionWithRoomToItsEdge) {
     }
     EXPECT_GE(buttons, 4); // Save, Cancel, Remove, Change Icon at least
     Press(dialog, IDCANCEL);
-    KVXSetCurrentWinTheme(nullptr);
 }
 
 TEST_F(OptionsDialogTest, AFileThatIsNoPngIsRefusedAsAFlag) {
@@ -595,11 +602,8 @@ TEST_F(OptionsDialogTest, EveryPageRendersForTheScreenshots) {
     m_chosenFile = m_data.Path() + "/flag.png";
     WritePng(m_chosenFile, Qt::red);
     m_app.FillImageCache(languages);
-    std::unique_ptr<CAbstractWinTheme> theme(CreateWinTheme());
-    KVXSetCurrentWinTheme(theme.get());
     COptionsDialog dialog(m_app.Services(), nullptr);
-    Open(dialog);
-    dialog.show();
+    ShowDrawnAsInTheProgram(dialog);
     CTabCtrlEx* tab = dialog.GetTabCtrl();
     CLanguageListCtrl* languageList = tab->GetLanguagePage()->GetList();
     languageList->SelectItem(0);
@@ -612,6 +616,5 @@ TEST_F(OptionsDialogTest, EveryPageRendersForTheScreenshots) {
         EXPECT_TRUE(dialog.grab().save(name));
     }
     Press(dialog, IDCANCEL);
-    KVXSetCurrentWinTheme(nullptr);
 }
 #endif

@@ -4,13 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 
 #include <fstream>
 
@@ -38,35 +34,7 @@ protected:
 
     // Until the screen shows what the window painted.
     void WaitUntilOnScreen(QWidget& window) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QImage painted = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-                return kvxtest::GrabScreen(m_display, window.geometry()) == painted;
-            },
-            20000));
-    }
-
-    // Answers the next file dialog with the file, typed into its name box,
-    // once the dialog shows on the screen.
-    void AnswerFileDialogWith(const QString& file) {
-        QTimer::singleShot(0, [this, file] {
-            QFileDialog* dialog = nullptr;
-            const bool shown = QTest::qWaitFor(
-                [&] {
-                    dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                    return dialog && dialog->isVisible() && QTest::qWaitForWindowExposed(dialog, 100) &&
-                           kvxtest::GrabScreen(m_display, dialog->geometry()) ==
-                               dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                },
-                20000);
-            EXPECT_TRUE(shown);
-            if (!dialog) return;
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            EXPECT_NE(name, nullptr);
-            if (name) name->setText(file);
-            QMetaObject::invokeMethod(dialog, name ? "accept" : "reject");
-        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kvxtest::ShowsOnScreen(m_display, window); }, 20000));
     }
 
     CKVXApp m_framework; // the window theme the buttons draw with
@@ -85,7 +53,7 @@ TEST_F(ImportX11, TheFirstFrameAfterTheFileDialogShowsNothingOfIt) {
     std::ofstream(file.toStdString()) << "casa\thouse\r\ncão\tdog\r\n";
     // The editor's window is made anew for each list.
     for (int import = 0; import < 2; ++import) {
-        AnswerFileDialogWith(file);
+        kvxtest::AnswerTheNextFileDialog(m_display, file);
         SendMessage(page, WM_COMMAND, IDC_TUTOR_IMPORT, 0);
         CEditListDlg* editor = page->GetEditListDlg();
         ASSERT_NE(editor, nullptr);
