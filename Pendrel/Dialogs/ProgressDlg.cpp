@@ -19,6 +19,7 @@
 #include "Pendrel/Core/ProgressText.h"
 #include "Pendrel/Pendrel.h"
 #include "Pendrel/Platform/KVXSysColors.h"
+#include "Pendrel/Platform/KVXWindowBackground.h"
 #include "utility/ErrorReport.h"
 #include "utility/StringTableRegistration.h"
 #include "utility/TextCodec.h"
@@ -202,6 +203,12 @@ BOOL CProgressDlg::OnInitDialog() {
     palette.setColor(QPalette::Window, KVXToQColor(background));
     setPalette(palette);
     setAutoFillBackground(true);
+    // Until its first paint the window shows that colour, not the pictures
+    // the screen held where it appears (a file dialog that just closed).
+    KVXSetWindowBackground(this, KVXToQColor(background));
+    // The one dialog of all jobs comes over windows made since its last
+    // showing too, also where no window manager raises it.
+    raise();
     for (UINT id : {IDC_CAPTION, IDC_FIRST_PAIR, IDC_SECOND_PAIR}) SetDlgItemText(id, L"");
     for (UINT id : {IDC_FIRST_LABEL, IDC_SECOND_LABEL})
         if (QWidget* label = GetDlgItem(id)) label->hide();

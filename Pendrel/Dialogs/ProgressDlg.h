@@ -24,7 +24,9 @@
 // window ends the job.
 //
 // The dialog is never a Qt child of its owner, so an owner that goes does
-// not take the application's progress dialog with it.
+// not take the application's progress dialog with it. Each showing comes on
+// top of the windows, and until its first paint the screen shows the
+// dialog's colour where it appears (KVXWindowBackground.h).
 
 #include <QPointer>
 #include <QProgressBar>

@@ -1,5 +1,6 @@
 #include "Pendrel/Platform/KVXFileDialog.h"
 
+#include <QBackingStore>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -46,6 +47,20 @@ public:
     }
 };
 
+// Puts the window's last picture on the screen again, as the window does
+// when the display server asks for it once the program is back at its
+// events: on the window and on each of its children that has a native
+// window of its own.
+void ShowWindowAgain(QWidget* window) {
+    QBackingStore* store = window && window->isVisible() ? window->backingStore() : nullptr;
+    if (!store || !window->windowHandle()) return;
+    store->flush(QRegion(window->rect()), window->windowHandle());
+    for (QWidget* child : window->findChildren<QWidget*>())
+        if (child->internalWinId() && child->windowHandle() && !child->isWindow() && child->window() == window &&
+            child->isVisible())
+            store->flush(QRegion(child->rect()), child->windowHandle(), child->mapTo(window, QPoint(0, 0)));
+}
+
 bool ShowDialog(QWidget* parent, const KVXFileDialogRequest& request, KVXFileDialogAnswer& answer) {
     CNamedFileDialog dialog(parent, KVXToQString(request.title), KVXToQString(request.initialPath));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -63,7 +78,11 @@ bool ShowDialog(QWidget* parent, const KVXFileDialogRequest& request, KVXFileDia
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
         for (int column = 1; column < details->header()->count(); ++column)
             details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    // Work that the answer starts (an import building its window) would
+    // leave the dialog's picture on the screen until it ends.
+    if (parent) ShowWindowAgain(parent->window());
+    if (result != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return false;
     answer.path = KVXFromQString(chosen.front());

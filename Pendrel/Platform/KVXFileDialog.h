@@ -5,6 +5,9 @@
 // pairs of a display name and its patterns, separated by '|'. The chosen
 // filter's index counts from 1, as the programs expect it.
 //
+// When the dialog closes, the window it was shown over is drawn again at
+// once, before the answer goes back.
+//
 // Tests put a handler in place of the dialog, which answers instead.
 
 #include <QString>

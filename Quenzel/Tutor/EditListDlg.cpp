@@ -22,6 +22,7 @@
 #include "Pendrel/Dialogs/WorkerProgress.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
 #include "Pendrel/Platform/KVXImageConversion.h"
+#include "Pendrel/Platform/KVXWindowBackground.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/FlagCache.h"
 #include "Quenzel/App/QuenzelApp.h"
@@ -225,6 +226,9 @@ BOOL CEditListDlg::OnInitDialog() {
     AddResizableControls();
     for (const Tip& tip : kTips)
         if (QWidget* control = GetDlgItem(tip.control)) m_toolTip.AddTool(control, QuenzelString(tip.text));
+    // Until its first paint the window shows its colour, not what the screen
+    // held where it appears (the file dialog of an import, the main window).
+    KVXSetWindowBackground(this, palette().color(QPalette::Window));
     if (m_mode == LIST_EDIT_EDIT) StartJob(EDIT_JOB_LOAD);
     else if (m_mode == LIST_EDIT_IMPORT) StartJob(EDIT_JOB_IMPORT);
     else UpdateButtons();

@@ -13,10 +13,12 @@
 #include <sstream>
 
 #include "Pendrel/Controls/BasicListCtrlHdr.h"
+#include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXFontColorDialog.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXText.h"
 #include "Pendrel/Theme/AbstractWinTheme.h"
 #include "Pendrel/Theme/WinTheme.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
@@ -103,6 +105,7 @@ protected:
         });
     }
     void TearDown() override {
+        KVXSetCurrentWinTheme(nullptr);
         KVXSetMessageBoxHandler({});
         KVXSetFileDialogHandler({});
         KVXSetFontColorDialogHandler({});
@@ -116,6 +119,15 @@ protected:
         ASSERT_NE(statics, nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!statics->IsCounting(), 60000);
         EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+    }
+
+    // The dialog opened and shown, its buttons drawn through the window
+    // theme as in the program.
+    void ShowDrawnAsInTheProgram(COptionsDialog& dialog) {
+        m_theme.reset(CreateWinTheme());
+        KVXSetCurrentWinTheme(m_theme.get());
+        Open(dialog);
+        dialog.show();
     }
 
     static void Press(COptionsDialog& dialog, UINT id) {
@@ -198,6 +210,7 @@ protected:
     std::vector<std::wstring> m_messages;
     std::wstring m_fileFilter;
     std::string m_chosenFile;
+    std::unique_ptr<CAbstractWinTheme> m_theme;
 };
 
 } // namespace
@@ -400,6 +413,41 @@ TEST_F(OptionsDialogTest, EveryLanguageColumnShowsItsWholeTitle) {
     Press(dialog, IDCANCEL);
 }
 
+// The face a button keeps right of its caption, in pixels: the button drawn
+// with and without its caption, compared column by column from the right.
+int RoomRightOfCaption(CWinButton* button) {
+    const QImage with = button->grab().toImage();
+    const QString caption = button->text();
+    button->SetButtonText(L"");
+    const QImage without = button->grab().toImage();
+    button->SetButtonText(KVXFromQString(caption).GetString());
+    for (int x = with.width() - 1; x >= 0; --x)
+        for (int y = 0; y < with.height(); ++y)
+            if (with.pixel(x, y) != without.pixel(x, y)) return with.width() - 1 - x;
+    return with.width();
+}
+
+// Every button on every page shows its caption whole, with room to its
+// right edge as wide as its picture keeps from the left one.
+TEST_F(OptionsDialogTest, EveryButtonShowsItsCaptionWithRoomToItsEdge) {
+    COptionsDialog dialog(m_app.Services(), nullptr);
+    ShowDrawnAsInTheProgram(dialog);
+    CTabCtrlEx* tab = dialog.GetTabCtrl();
+    int buttons = 0;
+    for (int i = 0; i < tab->count(); ++i) {
+        tab->setCurrentIndex(i);
+        QApplication::processEvents();
+        for (CWinButton* button : dialog.findChildren<CWinButton*>()) {
+            if (!button->isVisible() || button->text().isEmpty()) continue;
+            ++buttons;
+            EXPECT_GE(RoomRightOfCaption(button), 4)
+                << tab->tabText(i).toStdString() << ": " << button->text().toStdString();
+        }
+    }
+    EXPECT_GE(buttons, 4); // Save, Cancel, Remove, Change Icon at least
+    Press(dialog, IDCANCEL);
+}
+
 TEST_F(OptionsDialogTest, AFileThatIsNoPngIsRefusedAsAFlag) {
     const int languageId = m_app.GetDataBase()->GetLanguages(0).front().id;
     COptionsDialog dialog(m_app.Services(), nullptr);
@@ -554,11 +602,8 @@ TEST_F(OptionsDialogTest, EveryPageRendersForTheScreenshots) {
     m_chosenFile = m_data.Path() + "/flag.png";
     WritePng(m_chosenFile, Qt::red);
     m_app.FillImageCache(languages);
-    std::unique_ptr<CAbstractWinTheme> theme(CreateWinTheme());
-    KVXSetCurrentWinTheme(theme.get());
     COptionsDialog dialog(m_app.Services(), nullptr);
-    Open(dialog);
-    dialog.show();
+    ShowDrawnAsInTheProgram(dialog);
     CTabCtrlEx* tab = dialog.GetTabCtrl();
     CLanguageListCtrl* languageList = tab->GetLanguagePage()->GetList();
     languageList->SelectItem(0);
@@ -571,6 +616,5 @@ TEST_F(OptionsDialogTest, EveryPageRendersForTheScreenshots) {
         EXPECT_TRUE(dialog.grab().save(name));
     }
     Press(dialog, IDCANCEL);
-    KVXSetCurrentWinTheme(nullptr);
 }
 #endif

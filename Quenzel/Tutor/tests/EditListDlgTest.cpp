@@ -21,6 +21,7 @@
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Dialogs/WorkerProgress.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
+#include "Pendrel/Theme/WinTheme.h"
 #include "Quenzel/App/DataBaseCall.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
 #include "Quenzel/Shared/MultilineListBox.h"
@@ -665,6 +666,10 @@ TEST_F(EditListDlgTest, TheProgressDialogNamesTheListOfTheJob) {
     const auto Caption = [&] {
         return QString::fromWCharArray(progress->GetDlgItemText(CProgressDlg::IDC_CAPTION).GetString());
     };
+    // The buttons draw through the window theme, as in the program: the
+    // screenshot shows Cancel.
+    std::unique_ptr<CAbstractWinTheme> theme(CreateWinTheme());
+    KVXSetCurrentWinTheme(theme.get());
     for (const Case& c : cases) {
         CHoldingEditListDlg editor(main->Services(), page, main.get());
         ASSERT_NO_FATAL_FAILURE(c.start(editor)) << c.what;
@@ -678,4 +683,5 @@ TEST_F(EditListDlgTest, TheProgressDialogNamesTheListOfTheJob) {
         WaitForJob(editor);
         editor.DestroyWindow();
     }
+    KVXSetCurrentWinTheme(nullptr);
 }
