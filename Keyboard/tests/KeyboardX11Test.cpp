@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "BorrowedKeys.h"
 #include "Fenmarl/Fenmarl.h"
 #include "Keyboard/KeyboardModel.h"
 #include "Keyboard/KeyboardResources.h"
@@ -163,6 +162,46 @@ protected:
         ASSERT_TRUE(WaitForListGrab(false)) << "the list of layouts did not close";
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
+        ASSERT_TRUE(WaitForLayout(layoutId)) << "the layout did not reach the keyboard map";
+    }
+
+    // Waits until the physical keys type in the layout: the X server has it
+    // in the group in use (the program puts it there once it has handled
+    // the choice, a moment after the list closed). False when it does not
+    // come within a bound that only a lost layout meets.
+    bool WaitForLayout(unsigned layoutId) {
+        const st_KBImpl layout = LayoutData(layoutId);
+        Display* watcher = XOpenDisplay(nullptr);
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor);
+        XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask | XkbStateNotifyMask,
+                        XkbMapNotifyMask | XkbStateNotifyMask);
+        bool shown = false;
+        for (;;) {
+            XSync(watcher, False);
+            while (XPending(watcher)) {
+                XEvent discarded;
+                XNextEvent(watcher, &discarded);
+            }
+            XkbStateRec state{};
+            XkbGetState(watcher, XkbUseCoreKbd, &state);
+            XkbDescPtr xkb = XkbGetMap(watcher, XkbAllClientInfoMask, XkbUseCoreKbd);
+            shown = xkb != nullptr;
+            for (int k = 0; shown && k < layout.keyCount; ++k) {
+                const KeyCode keycode = static_cast<KeyCode>(layout.keys[k].scanCode == 125 ? 132 : layout.keys[k].scanCode + 8);
+                const WORD c = layout.keys[k].chars[0];
+                if (!c || c >= KB_CHARS_4 || (layout.keys[k].deadColumns & 1u) || XkbKeyNumGroups(xkb, keycode) <= state.group)
+                    continue;
+                shown = XkbKeySymsPtr(xkb, keycode)[state.group * XkbKeyGroupsWidth(xkb, keycode)] ==
+                        static_cast<KeySym>(xkb_utf32_to_keysym(c));
+            }
+            if (xkb) XkbFreeKeyboard(xkb, 0, True);
+            if (shown) break;
+            pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
+            if (poll(&watch, 1, 60000) <= 0) break;
+        }
+        XCloseDisplay(watcher);
+        return shown;
     }
 
     // Waits until the open list takes the keyboard (grabbed) or lets it go,
@@ -231,8 +270,10 @@ protected:
         }
     }
 
-    // Opens the window of a context-menu item by its underlined letter.
-    void OpenFromMenu(KeySym letter) {
+    // Opens the window of a context-menu item, `downs` items down (the
+    // physical letters type the layout shown, in the keyboard's own menu
+    // too).
+    void OpenFromMenu(int downs) {
         int x = 0, y = 0, rootX = 0, rootY = 0;
         ASSERT_TRUE(ControlCentre(IDC_INTRO_TEXT, x, y));
         Window child;
@@ -242,7 +283,8 @@ protected:
         XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
         XFlush(m_display);
         ASSERT_TRUE(WaitForListGrab(true)) << "the menu did not open";
-        TapKey(letter);
+        for (int i = 0; i < downs; ++i) TapKey(XK_Down);
+        TapKey(XK_Return);
         XFlush(m_display);
         ASSERT_TRUE(WaitForListGrab(false)) << "the menu did not close";
         ASSERT_TRUE(WaitForTargetFocus(false)) << "no window took the focus";
@@ -332,23 +374,27 @@ std::vector<std::pair<UINT, char32_t>> RussianLetterKeys() {
     return keys;
 }
 
-// Notes every key code the display's map leaves empty as held by the
-// process, as another on-screen keyboard would.
-void HoldEveryEmptyKeyCode(Display* display, pid_t process) {
+// Gives every key code the display's map leaves empty a keysym, as a
+// keyboard with many keys of its own would: no key code is free.
+void TakeEveryEmptyKeyCode(Display* display) {
     int minKey = 0, maxKey = 0;
     XDisplayKeycodes(display, &minKey, &maxKey);
     const auto rows = kvxtest::KeyMapNow(display);
-    std::vector<long> notes;
     for (int keycode = minKey; keycode <= maxKey; ++keycode)
         if (rows[static_cast<size_t>(keycode - minKey)].empty()) {
-            notes.push_back(static_cast<long>(fenmarl::BorrowedKeys::ThisHost()));
-            notes.push_back(process);
-            notes.push_back(keycode);
+            KeySym launch = XK_F35;
+            XChangeKeyboardMapping(display, keycode, 1, &launch, 1);
         }
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_FENMARL_BORROWED_KEYCODES", False),
-                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(notes.data()),
-                    static_cast<int>(notes.size()));
     XSync(display, False);
+}
+
+// The user's layouts, as the desktop sets them.
+void SetLayouts(Display* display, const char* layouts) {
+    XSync(display, False);
+    const std::string command = std::string("setxkbmap -layout ") + layouts;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    XSync(display, False);
+    kvxtest::FollowKeyMap(display);
 }
 
 } // namespace
@@ -598,9 +644,11 @@ TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
     // the options window and the About box, from the context menu: Escape
     // closes the About box; the options window, which keeps Enter and Escape
     // for its pages, is closed by its close box
-    for (KeySym letter : {XK_o, XK_a}) {
-        ASSERT_NO_FATAL_FAILURE(OpenFromMenu(letter)) << XKeysymToString(letter);
-        if (letter == XK_a) {
+    // the items: 101 keys, 102 keys, (106 keys, disabled), Options, About
+    for (const char* item : {"Options", "About"}) {
+        const bool about = item[0] == 'A';
+        ASSERT_NO_FATAL_FAILURE(OpenFromMenu(about ? 4 : 3)) << item;
+        if (about) {
             TapKey(XK_Escape);
         } else {
             Window focused = 0;
@@ -610,20 +658,22 @@ TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
             SendCloseBox(focused);
         }
         XFlush(m_display);
-        ASSERT_TRUE(WaitForTargetFocus(true)) << XKeysymToString(letter);
+        ASSERT_TRUE(WaitForTargetFocus(true)) << item;
         Click(shortI);
-        EXPECT_EQ(TextUpTo(U'й'), U"й") << XKeysymToString(letter);
+        EXPECT_EQ(TextUpTo(U'й'), U"й") << item;
     }
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 
-    // the message that no key code is left: every empty one is held
-    HoldEveryEmptyKeyCode(m_display, getpid());
+    // the message that the map has no room for the layout: four layouts of
+    // the user's; the physical keys type as before, untranslated
+    ASSERT_NO_FATAL_FAILURE(SetLayouts(m_display, "us,de,fr,gb"));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    Click(shortI);
     ASSERT_TRUE(WaitForTargetFocus(false)) << "no message";
     TapKey(XK_Escape);
     XFlush(m_display);
     ASSERT_TRUE(WaitForTargetFocus(true));
+    TypeKeys("q");
+    EXPECT_EQ(TextUpTo(U'q'), U"q");
     // the keys that the map has still type
     Click(one);
     EXPECT_EQ(TextUpTo(U'1'), U"1");
