@@ -54,6 +54,12 @@ inline std::vector<std::vector<KeySym>> KeyMapNow(Display* display) {
     return rows;
 }
 
+// A separator and a number at the end of a text.
+inline void Append(std::string& text, char separator, unsigned long number) {
+    text += separator;
+    text += std::to_string(number);
+}
+
 // The whole keyboard description of the core keyboard as text, one line a
 // key (its groups, types, keysyms, actions, modifiers, explicit components
 // and behaviour), then the first `types` key types (all for -1), the
@@ -69,12 +75,12 @@ inline std::string KeyboardDescription(Display* display, int types = -1) {
         snprintf(line, sizeof line, "%d: info %02x types %d %d %d %d syms", key, map.group_info, map.kt_index[0],
                  map.kt_index[1], map.kt_index[2], map.kt_index[3]);
         text += line;
-        for (int i = 0; i < XkbKeyNumSyms(xkb, key); ++i) text += " " + std::to_string(XkbKeySymsPtr(xkb, key)[i]);
+        for (int i = 0; i < XkbKeyNumSyms(xkb, key); ++i) Append(text, ' ', XkbKeySymsPtr(xkb, key)[i]);
         text += " actions";
         for (int i = 0; XkbKeyHasActions(xkb, key) && i < XkbKeyNumActions(xkb, key); ++i) {
             const XkbAction& action = XkbKeyActionsPtr(xkb, key)[i];
-            for (unsigned char byte : action.any.data) text += " " + std::to_string(int(byte));
-            text += "/" + std::to_string(int(action.type));
+            for (unsigned char byte : action.any.data) Append(text, ' ', byte);
+            Append(text, '/', action.type);
         }
         snprintf(line, sizeof line, " mods %02x %04x explicit %02x behavior %d %d\n", xkb->map->modmap[key],
                  xkb->server->vmodmap[key], xkb->server->c_explicit[key], xkb->server->behaviors[key].type,
@@ -86,8 +92,10 @@ inline std::string KeyboardDescription(Display* display, int types = -1) {
         const XkbKeyTypeRec& type = xkb->map->types[t];
         snprintf(line, sizeof line, "type %d: mods %02x levels %d entries", t, type.mods.mask, type.num_levels);
         text += line;
-        for (int e = 0; e < type.map_count; ++e)
-            text += " " + std::to_string(type.map[e].mods.mask) + ">" + std::to_string(type.map[e].level);
+        for (int e = 0; e < type.map_count; ++e) {
+            Append(text, ' ', type.map[e].mods.mask);
+            Append(text, '>', type.map[e].level);
+        }
         text += "\n";
     }
     XkbFreeKeyboard(xkb, 0, True);
@@ -95,7 +103,7 @@ inline std::string KeyboardDescription(Display* display, int types = -1) {
         if (controls->ctrls) {
             snprintf(line, sizeof line, "groups %d repeat", controls->ctrls->num_groups);
             text += line;
-            for (unsigned char byte : controls->ctrls->per_key_repeat) text += " " + std::to_string(int(byte));
+            for (unsigned char byte : controls->ctrls->per_key_repeat) Append(text, ' ', byte);
             text += "\n";
         }
         XkbFreeKeyboard(controls, 0, True);

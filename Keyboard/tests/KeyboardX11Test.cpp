@@ -126,7 +126,9 @@ protected:
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
-        if (m_managed) ASSERT_TRUE(WaitForFreePointer());
+        if (m_managed) {
+            ASSERT_TRUE(WaitForFreePointer());
+        }
     }
 
     // Under a window manager that takes a click on a window with a grab of

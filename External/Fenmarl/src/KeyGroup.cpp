@@ -1,6 +1,7 @@
 #include "KeyGroup.h"
 
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XInput2.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
@@ -59,12 +60,16 @@ unsigned int LowestBit(unsigned int mask) { return mask & (~mask + 1); }
 
 int BitCount(unsigned int mask) { return __builtin_popcount(mask); }
 
-// Sends the key types, the keys' keysyms and their explicit components (the
-// server refuses keysyms sent without the types).
+// Sends the key types, the keys' keysyms, actions and explicit components
+// (the server refuses keysyms sent without the types). The server works out
+// again the actions of every key whose actions are not explicit.
 void SendMap(Display* display, XkbDescPtr xkb)
 {
-    XkbSetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbExplicitComponentsMask, xkb);
+    XkbSetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask, xkb);
 }
+
+// The right Alt key (evdev numbering).
+constexpr KeyCode kRightAlt = 108;
 
 // Whether the key still has the recorded group of ours on top.
 bool HasGroup(XkbDescPtr xkb, KeyCode keycode, unsigned int group, unsigned int type)
@@ -97,7 +102,8 @@ void PutBack(Display* display, XkbDescPtr xkb, const GroupRecord& record)
     bool changed = false;
     for (const GroupRecord::Key& key : record.keys) {
         // a key no longer as we left it (a map loaded since) stays as it is
-        if (!HasGroup(xkb, KeyCode(key.keycode), record.group, record.type))
+        const KeyCode keycode = KeyCode(key.keycode);
+        if (!HasGroup(xkb, keycode, record.group, keycode == kRightAlt ? XkbOneLevelIndex : record.type))
             continue;
         RestoreKey(xkb, key);
         changed = true;
@@ -252,23 +258,24 @@ void KeyGroup::NameType(int type)
 
 bool KeyGroup::IsOurs(KeyCode keycode) const
 {
-    return group_ >= 0 && type_ >= 0 && HasGroup(xkb_, keycode, unsigned(group_), unsigned(type_));
+    return group_ >= 0 && type_ >= 0 &&
+           HasGroup(xkb_, keycode, unsigned(group_), keycode == kRightAlt ? XkbOneLevelIndex : unsigned(type_));
 }
 
-// Gives the key our group, and the groups between its own and ours copies
-// of its own as its out-of-range rule chooses them, so that it types as
-// before in every group of the user's.
-bool KeyGroup::Extend(KeyCode keycode)
+// Gives the key our group (of key type `type`), and the groups between its
+// own and ours copies of its own as its out-of-range rule chooses them, so
+// that it types and acts as before in every group of the user's.
+bool KeyGroup::Extend(KeyCode keycode, int type)
 {
-    if (IsOurs(keycode))
+    if (HasGroup(xkb_, keycode, unsigned(group_), unsigned(type)))
         return true;
-    if (XkbKeyHasActions(xkb_, keycode))
-        return false; // a key that acts (a modifier, a group switch) keeps its own
     const int groups = XkbKeyNumGroups(xkb_, keycode);
     if (groups > group_)
         return false;
     originals_[keycode] = {keycode, XkbKeyGroupInfo(xkb_, keycode), xkb_->server->c_explicit[keycode]};
+    const bool acts = XkbKeyHasActions(xkb_, keycode);
     std::vector<std::vector<KeySym>> syms(static_cast<size_t>(group_));
+    std::vector<std::vector<XkbAction>> actions(static_cast<size_t>(group_));
     int types[XkbNumKbdGroups] = {};
     for (int g = 0; g < group_; ++g) {
         const int source = groups ? int(GroupOfKey(xkb_, keycode, unsigned(g))) : -1;
@@ -278,10 +285,15 @@ bool KeyGroup::Extend(KeyCode keycode)
             continue;
         }
         types[g] = xkb_->map->key_sym_map[keycode].kt_index[source];
-        const KeySym* from = XkbKeySymsPtr(xkb_, keycode) + source * XkbKeyGroupsWidth(xkb_, keycode);
-        syms[size_t(g)].assign(from, from + XkbKeyGroupWidth(xkb_, keycode, source));
+        const int width = XkbKeyGroupsWidth(xkb_, keycode), levels = XkbKeyGroupWidth(xkb_, keycode, source);
+        const KeySym* from = XkbKeySymsPtr(xkb_, keycode) + source * width;
+        syms[size_t(g)].assign(from, from + levels);
+        if (acts) {
+            const XkbAction* act = XkbKeyActionsPtr(xkb_, keycode) + source * width;
+            actions[size_t(g)].assign(act, act + levels);
+        }
     }
-    types[group_] = type_;
+    types[group_] = type;
     XkbMapChangesRec changes{};
     if (XkbChangeTypesOfKey(xkb_, keycode, group_ + 1, (1u << (group_ + 1)) - 1, types, &changes) != Success)
         return false;
@@ -290,16 +302,54 @@ bool KeyGroup::Extend(KeyCode keycode)
     std::fill(to, to + width * (group_ + 1), NoSymbol);
     for (int g = 0; g < group_; ++g)
         std::copy(syms[size_t(g)].begin(), syms[size_t(g)].end(), to + g * width);
+    if (acts || type != type_) {
+        XkbAction* act = XkbResizeKeyActions(xkb_, keycode, width * (group_ + 1));
+        if (!act)
+            return false;
+        std::fill(act, act + width * (group_ + 1), XkbAction{});
+        for (int g = 0; g < group_; ++g)
+            std::copy(actions[size_t(g)].begin(), actions[size_t(g)].end(), act + g * width);
+    }
     // the types of the copies and of ours stay as we set them
     for (int g = groups; g <= group_; ++g)
         xkb_->server->c_explicit[keycode] |= static_cast<unsigned char>(XkbExplicitKeyType1Mask << g);
     return true;
 }
 
+// The right Alt key is AltGr in our group, as on the keyboards the layouts
+// are made for, where the user's layout has it as Alt.
+bool KeyGroup::WantsRightAlt(const st_KBImpl& layout) const
+{
+    if (!levels_.AltGr() || !(layout.columns & 0xF00u) || kRightAlt > xkb_->max_key_code)
+        return false;
+    const unsigned int own = GroupOfKey(xkb_, kRightAlt, savedGroup_);
+    if (XkbKeyNumGroups(xkb_, kRightAlt) == 0 || HasGroup(xkb_, kRightAlt, unsigned(group_), XkbOneLevelIndex))
+        return XkbKeyNumGroups(xkb_, kRightAlt) != 0;
+    if (!XkbKeyHasActions(xkb_, kRightAlt))
+        return true;
+    const XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAlt)[own * XkbKeyGroupsWidth(xkb_, kRightAlt)];
+    return !((action.type == XkbSA_SetMods || action.type == XkbSA_LatchMods) && (action.mods.mask & levels_.AltGr()));
+}
+
+void KeyGroup::WriteRightAlt()
+{
+    if (!Extend(kRightAlt, XkbOneLevelIndex))
+        return;
+    const int width = XkbKeyGroupsWidth(xkb_, kRightAlt);
+    XkbKeySymsPtr(xkb_, kRightAlt)[group_ * width] = XK_ISO_Level3_Shift;
+    XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAlt)[group_ * width];
+    action = XkbAction{};
+    action.mods.type = XkbSA_SetMods;
+    action.mods.flags = XkbSA_ClearLocks;
+    action.mods.mask = action.mods.real_mods = static_cast<unsigned char>(levels_.AltGr());
+    // the server keeps the key's actions as we give them
+    xkb_->server->c_explicit[kRightAlt] |= XkbExplicitInterpretMask;
+}
+
 void KeyGroup::WriteKey(const GroupKey& key)
 {
     const KeyCode keycode = KeyCode(key.keycode);
-    if (keycode < xkb_->min_key_code || keycode > xkb_->max_key_code || !Extend(keycode))
+    if (keycode < xkb_->min_key_code || keycode > xkb_->max_key_code || !Extend(keycode, type_))
         return;
     const int width = XkbKeyGroupsWidth(xkb_, keycode);
     KeySym* syms = XkbKeySymsPtr(xkb_, keycode);
@@ -366,8 +416,10 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
         return false;
     }
     // keys of the last layout that this one leaves alone go back
+    const bool rightAlt = WantsRightAlt(layout);
     for (auto it = originals_.begin(); it != originals_.end();) {
-        const bool kept = std::any_of(plan.keys.begin(), plan.keys.end(),
+        const bool kept = (it->first == kRightAlt && rightAlt) ||
+                          std::any_of(plan.keys.begin(), plan.keys.end(),
                                       [&](const GroupKey& key) { return key.keycode == it->first; });
         if (kept) {
             ++it;
@@ -379,6 +431,8 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     }
     for (const GroupKey& key : plan.keys)
         WriteKey(key);
+    if (rightAlt)
+        WriteRightAlt();
     content_ = plan.keys;
     // noted before the map changes: a kill between the two leaves nothing
     // that a later start cannot put back

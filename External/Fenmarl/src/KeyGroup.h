@@ -72,7 +72,9 @@ private:
     int EnsureType();
     void NameType(int type);
     bool IsOurs(KeyCode keycode) const;
-    bool Extend(KeyCode keycode);
+    bool Extend(KeyCode keycode, int type);
+    bool WantsRightAlt(const st_KBImpl& layout) const;
+    void WriteRightAlt();
     void WriteKey(const GroupKey& key);
     bool FindOurs(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;
     bool FindInMap(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;

@@ -294,10 +294,17 @@ TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
     ASSERT_TRUE(counter.Ready());
     PrepareKeyboard(0x407);
     EXPECT_EQ(counter.Changes(), 1);
-    // AltGr set on the screen: the physical Q types the German AltGr's @
+    // AltGr set on the screen: the physical Q types the German AltGr's @;
+    // so does Q with the right Alt held, AltGr in the layout's group where
+    // the user's layout has it as Alt
     SetKeyboardState(KB_STATE_ALTGR, 0);
     Tap(24);
-    EXPECT_EQ(TextUpTo(U'@'), U"@");
+    SetKeyboardState(0, 0);
+    Key(108, true);
+    Tap(24);
+    Key(108, false);
+    Tap(24);
+    EXPECT_EQ(TextUpTo(U'q'), U"@@q");
     SetKeyboardState(KB_STATE_CAPSLOCK, 0);
     Tap(38);
     SetKeyboardState(0, 0);
