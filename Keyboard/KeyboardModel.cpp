@@ -434,8 +434,7 @@ void CKeyboardModel::ClickSpace() {
         return;
     }
     const std::u16string text = SpaceCaption();
-    if (!text.empty() && text != u" ")
-        TypeText(text);
+    if (!text.empty() && text != u" ") TypeText(text);
     else
         ClickFixedKey(32);
 }

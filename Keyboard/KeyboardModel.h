@@ -44,7 +44,7 @@ struct KeyCaption {
 struct PhysicalKeyEffect {
     enum Target { NoKey, PadKey, CharacterKey, FixedKey };
     Target target = NoKey;
-    int index = 0;            // pad: virtual key; character key: place; fixed key: scan code
+    int index = 0;               // pad: virtual key; character key: place; fixed key: scan code
     bool statesChanged = false;  // modifier states changed: captions to rewrite
     bool numLockPressed = false;
 };

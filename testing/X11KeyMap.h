@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ inline std::vector<std::vector<KeySym>> KeyMapNow(Display* display) {
     }
     if (map) XFree(map);
     return rows;
+}
+
+// Gives the user the layouts (XKB layout names, comma-separated), as the
+// desktop does when they are chosen; false when setxkbmap fails.
+inline bool SetLayouts(Display* display, const char* layouts) {
+    XSync(display, False);
+    const std::string command = std::string("setxkbmap -layout ") + layouts;
+    if (std::system(command.c_str()) != 0) return false;
+    XSync(display, False);
+    FollowKeyMap(display);
+    return true;
 }
 
 // A separator and a number at the end of a text.

@@ -174,7 +174,8 @@ TEST_F(KeyboardModelTest, PhysicalKeysLightTheirOwnKeys) {
 TEST_F(KeyboardModelTest, PhysicalKeysTypeNothingHereAndEndAClickedDeadKey) {
     // the X server typed the key in the layout: the program types nothing
     Use(kRussian);
-    for (bool down : {true, false}) EXPECT_EQ(m_model.OnPhysicalKey(16, 'Q', down).target, PhysicalKeyEffect::CharacterKey);
+    for (bool down : {true, false})
+        EXPECT_EQ(m_model.OnPhysicalKey(16, 'Q', down).target, PhysicalKeyEffect::CharacterKey);
     m_physical.held = {162};
     m_model.OnPhysicalKey(29, 162, true);
     m_model.OnPhysicalKey(16, 'Q', true);

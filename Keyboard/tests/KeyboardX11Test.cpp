@@ -213,9 +213,11 @@ protected:
             XkbDescPtr xkb = XkbGetMap(watcher, XkbAllClientInfoMask, XkbUseCoreKbd);
             shown = xkb != nullptr;
             for (int k = 0; shown && k < layout.keyCount; ++k) {
-                const KeyCode keycode = static_cast<KeyCode>(layout.keys[k].scanCode == 125 ? 132 : layout.keys[k].scanCode + 8);
+                const KeyCode keycode =
+                    static_cast<KeyCode>(layout.keys[k].scanCode == 125 ? 132 : layout.keys[k].scanCode + 8);
                 const WORD c = layout.keys[k].chars[0];
-                if (!c || c >= KB_CHARS_4 || (layout.keys[k].deadColumns & 1u) || XkbKeyNumGroups(xkb, keycode) <= state.group)
+                if (!c || c >= KB_CHARS_4 || (layout.keys[k].deadColumns & 1u) ||
+                    XkbKeyNumGroups(xkb, keycode) <= state.group)
                     continue;
                 shown = XkbKeySymsPtr(xkb, keycode)[state.group * XkbKeyGroupsWidth(xkb, keycode)] ==
                         static_cast<KeySym>(xkb_utf32_to_keysym(c));
@@ -428,13 +430,8 @@ void TakeEveryEmptyKeyCode(Display* display) {
 
 // The user's layouts, as the desktop sets them.
 void SetLayouts(Display* display, const char* layouts) {
-    XSync(display, False);
-    const std::string command = std::string("setxkbmap -layout ") + layouts;
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-    XSync(display, False);
-    kvxtest::FollowKeyMap(display);
+    ASSERT_TRUE(kvxtest::SetLayouts(display, layouts)) << layouts;
 }
-
 
 // A desktop as users have one: a window manager (openbox) and a GTK
 // program whose text field has the focus; what arrives in the field is read
@@ -977,7 +974,8 @@ TEST_F(KeyboardX11, TheFirstClickAfterTheWheelSwitchedTheLayoutTypesInIt) {
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kArmenianEastern));
     // the two layouts lie next to each other in the list
     const auto layouts = CKeyboardDlg::SortedLayouts();
-    const auto eastern = std::find_if(layouts.begin(), layouts.end(), [](const auto& l) { return l.first == kArmenianEastern; });
+    const auto eastern =
+        std::find_if(layouts.begin(), layouts.end(), [](const auto& l) { return l.first == kArmenianEastern; });
     ASSERT_TRUE(eastern != layouts.end() && eastern + 1 != layouts.end() && (eastern + 1)->first == kArmenianWestern);
     // a key that types differently in the two
     const st_KBImpl east = LayoutData(kArmenianEastern), west = LayoutData(kArmenianWestern);
@@ -987,7 +985,8 @@ TEST_F(KeyboardX11, TheFirstClickAfterTheWheelSwitchedTheLayoutTypesInIt) {
         for (int w = 0; w < west.keyCount && !id; ++w)
             if (east.keys[k].scanCode == west.keys[w].scanCode && east.keys[k].chars[0] && west.keys[w].chars[0] &&
                 east.keys[k].chars[0] != west.keys[w].chars[0] && east.keys[k].chars[0] < KB_CHARS_4 &&
-                west.keys[w].chars[0] < KB_CHARS_4 && !(east.keys[k].deadColumns & 1u) && !(west.keys[w].deadColumns & 1u)) {
+                west.keys[w].chars[0] < KB_CHARS_4 && !(east.keys[k].deadColumns & 1u) &&
+                !(west.keys[w].deadColumns & 1u)) {
                 id = kvxtest::KeyboardKeyOf(kArmenianEastern, east.keys[k].chars[0]);
                 inEast = east.keys[k].chars[0];
                 inWest = west.keys[w].chars[0];

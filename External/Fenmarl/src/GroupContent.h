@@ -26,8 +26,8 @@ struct GroupKey {
 };
 
 struct GroupPlan {
-    std::vector<GroupKey> keys;    // by key code
-    bool complete = true;          // every extra character found a level
+    std::vector<GroupKey> keys; // by key code
+    bool complete = true;       // every extra character found a level
 };
 
 class GroupContent {

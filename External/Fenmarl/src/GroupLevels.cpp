@@ -4,7 +4,10 @@
 
 namespace fenmarl {
 
-unsigned int GroupLevels::Mask() const { return ShiftMask | LockMask | ControlMask | Mod1Mask | altGr_ | selector_; }
+unsigned int GroupLevels::Mask() const
+{
+    return ShiftMask | LockMask | ControlMask | Mod1Mask | altGr_ | selector_;
+}
 
 int GroupLevels::LevelOf(unsigned int mods) const
 {

@@ -16,7 +16,10 @@ namespace {
 const char kProperty[] = "_FENMARL_KEY_GROUP";
 constexpr size_t kHeader = 6;
 
-Atom PropertyAtom(Display* display) { return XInternAtom(display, kProperty, False); }
+Atom PropertyAtom(Display* display)
+{
+    return XInternAtom(display, kProperty, False);
+}
 
 } // namespace
 
@@ -76,7 +79,10 @@ void GroupRecord::Write(Display* display) const
                     reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
 }
 
-void GroupRecord::Erase(Display* display) { XDeleteProperty(display, DefaultRootWindow(display), PropertyAtom(display)); }
+void GroupRecord::Erase(Display* display)
+{
+    XDeleteProperty(display, DefaultRootWindow(display), PropertyAtom(display));
+}
 
 bool GroupRecord::OwnerAlive() const
 {

@@ -20,9 +20,9 @@ struct GroupRecord {
         uint32_t groupInfo = 0; // the key's group count and out-of-range handling before
         uint32_t explicitComponents = 0;
     };
-    uint32_t host = 0;    // a hash of the host's name
-    uint32_t process = 0; // the owner's process id
-    uint32_t group = 0;   // our group (0-3)
+    uint32_t host = 0;        // a hash of the host's name
+    uint32_t process = 0;     // the owner's process id
+    uint32_t group = 0;       // our group (0-3)
     uint32_t lockedGroup = 0; // the group locked before ours
     uint32_t lockedMods = 0;  // the real modifiers we may have locked
     uint32_t type = 0;        // the index of our key type

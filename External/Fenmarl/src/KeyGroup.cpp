@@ -1,8 +1,8 @@
 #include "KeyGroup.h"
 
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -56,9 +56,15 @@ unsigned int GroupOfKey(XkbDescPtr xkb, KeyCode keycode, unsigned int group)
     }
 }
 
-unsigned int LowestBit(unsigned int mask) { return mask & (~mask + 1); }
+unsigned int LowestBit(unsigned int mask)
+{
+    return mask & (~mask + 1);
+}
 
-int BitCount(unsigned int mask) { return __builtin_popcount(mask); }
+int BitCount(unsigned int mask)
+{
+    return __builtin_popcount(mask);
+}
 
 // Sends the key types, the keys' keysyms, actions and explicit components
 // (the server refuses keysyms sent without the types). The server works out
@@ -402,10 +408,9 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     }
     const GroupPlan plan = GroupContent::Of(id, layout, katakana, deadChar, levels_.Selector() != 0);
     complete_ = plan.complete;
-    const bool unchanged =
-        !first && plan.keys == content_ && std::all_of(content_.begin(), content_.end(), [&](const GroupKey& key) {
-            return IsOurs(KeyCode(key.keycode));
-        });
+    const bool unchanged = !first && plan.keys == content_ &&
+                           std::all_of(content_.begin(), content_.end(),
+                                       [&](const GroupKey& key) { return IsOurs(KeyCode(key.keycode)); });
     if (unchanged)
         return true;
     if (beforeChange)

@@ -81,8 +81,8 @@ st_KBImpl Layout(unsigned int id)
 const GroupKey* KeyOf(const GroupPlan& plan, unsigned int scanCode)
 {
     const unsigned int keycode = fenmarl::KeyCodeOfScan(scanCode);
-    auto it = std::find_if(plan.keys.begin(), plan.keys.end(),
-                           [&](const GroupKey& key) { return key.keycode == keycode; });
+    auto it =
+        std::find_if(plan.keys.begin(), plan.keys.end(), [&](const GroupKey& key) { return key.keycode == keycode; });
     return it == plan.keys.end() ? nullptr : &*it;
 }
 
@@ -206,10 +206,10 @@ TEST(FenmarlGroupRecord, ReadsBackWhatItWroteAndRefusesOtherValues)
     EXPECT_EQ(back.Encode(), record.Encode());
 
     const std::vector<long> bad[] = {
-        {},                          // nothing
-        {7, 1234, 1, 0, 0},          // short
-        {7, 1234, 4, 0, 0, 28},      // no such group
-        {7, 1234, 1, 0, 0, 28, 38},  // a key cut short
+        {},                                // nothing
+        {7, 1234, 1, 0, 0},                // short
+        {7, 1234, 4, 0, 0, 28},            // no such group
+        {7, 1234, 1, 0, 0, 28, 38},        // a key cut short
         {7, 1234, 1, 0, 0, 28, 300, 1, 0}, // no such key code
     };
     for (const auto& values : bad)

@@ -64,15 +64,7 @@ protected:
         Key(keycode, true);
         Key(keycode, false);
     }
-    // The user's layouts, as the desktop sets them.
-    void SetLayouts(const char* layouts)
-    {
-        XSync(display_, False);
-        const std::string command = std::string("setxkbmap -layout ") + layouts;
-        ASSERT_EQ(system(command.c_str()), 0) << command;
-        XSync(display_, False);
-        kvxtest::FollowKeyMap(display_);
-    }
+    void SetLayouts(const char* layouts) { ASSERT_TRUE(kvxtest::SetLayouts(display_, layouts)) << layouts; }
 
     // Waits for the next key press at the window, running the hook's
     // events meanwhile; not arrived when none comes. The bound is generous: a
@@ -193,12 +185,14 @@ TEST_F(FenmarlX11, ThePhysicalKeysTypeInTheLayoutShownWhileTheProgramSleeps)
         XEvent event;
         XNextEvent(display_, &event);
         if (event.type == KeyPress)
-            if (const char32_t c = xkb_keysym_to_utf32(uint32_t(kvxtest::KeysymRead(event.xkey)))) typed += c;
+            if (const char32_t c = xkb_keysym_to_utf32(uint32_t(kvxtest::KeysymRead(event.xkey))))
+                typed += c;
     }
     EXPECT_EQ(typed, U"фЙЫ-");
     EXPECT_TRUE(keyboard.downs.empty());
     // when it reads the hook again it learns of each key, in order
-    while (keyboard.ups.size() < 7) ASSERT_TRUE(WaitAndDispatch()) << "keys not reported";
+    while (keyboard.ups.size() < 7)
+        ASSERT_TRUE(WaitAndDispatch()) << "keys not reported";
     EXPECT_EQ(keyboard.downs, (std::vector<std::pair<int, int>>{
                                   {30, 'A'}, {42, 160}, {16, 'Q'}, {58, 20}, {31, 'S'}, {58, 20}, {12, 0xBD}}));
     // our own typing is not reported as the user's
@@ -226,7 +220,8 @@ TEST_F(FenmarlX11, CtrlAndAltKeepTheKeysOwnCharactersForShortcuts)
         Tap(25);
         Key(modifier, false);
         Typed typed;
-        do typed = NextPress();
+        do
+            typed = NextPress();
         while (typed.arrived && typed.character == 0); // the modifier itself
         EXPECT_EQ(typed.character, U'w') << modifier;
         EXPECT_TRUE(typed.state & mask) << modifier;
@@ -257,7 +252,8 @@ TEST_F(FenmarlX11, ClicksTypeEveryCharacterOfTheLayoutWithoutChangingTheMap)
     PrepareKeyboard(0x419);
     EXPECT_EQ(counter.Changes(), 1);
     std::u16string letters = u"ёЁ№";
-    for (char16_t c = 0x410; c <= 0x44F; ++c) letters += c;
+    for (char16_t c = 0x410; c <= 0x44F; ++c)
+        letters += c;
     Type(letters + u".");
     EXPECT_EQ(TextUpTo(U'.'), std::u32string(letters.begin(), letters.end()) + U".");
     // neither Caps Lock nor a held Shift changes them
@@ -330,7 +326,8 @@ TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
     // input method
     XEvent event;
     Tap(34);
-    do XNextEvent(display_, &event);
+    do
+        XNextEvent(display_, &event);
     while (event.type != KeyPress);
     EXPECT_EQ(kvxtest::KeysymRead(event.xkey), KeySym(XK_dead_circumflex));
 }
@@ -419,14 +416,16 @@ TEST_F(FenmarlX11, KeysTypedWithNoPauseArriveInOrder)
         }
     XFlush(display_);
     std::u32string expected;
-    for (int round = 0; round < kRounds; ++round) expected += U"фи св 12\r";
+    for (int round = 0; round < kRounds; ++round)
+        expected += U"фи св 12\r";
     const std::u32string typed = TextOfLength(expected.size());
     EXPECT_TRUE(typed == expected)
         << "the first difference at character "
         << std::mismatch(typed.begin(), typed.end(), expected.begin(), expected.end()).first - typed.begin();
     Type(u"!");
     EXPECT_EQ(TextUpTo(U'!'), U"!") << "more than was typed arrived";
-    while (keyboard.downs.size() < kRounds * std::size(keys)) ASSERT_TRUE(WaitAndDispatch());
+    while (keyboard.downs.size() < kRounds * std::size(keys))
+        ASSERT_TRUE(WaitAndDispatch());
     EXPECT_EQ(KeysHeld(), 0);
 }
 
