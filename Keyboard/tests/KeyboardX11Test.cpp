@@ -23,7 +23,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -475,6 +477,21 @@ public:
                 XNextEvent(display, &event);
             }
         }
+    }
+
+    // The processor time the window manager has used, in milliseconds.
+    long ManagerTime() const {
+        std::ifstream stat("/proc/" + std::to_string(m_manager) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) user = std::stol(field);
+            if (i == 15) system = std::stol(field);
+        }
+        return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
     }
 
     // Starts the GTK program and waits until its field has the focus.
@@ -938,6 +955,7 @@ TEST_F(KeyboardX11, AThousandClicksWithShiftUnderAWindowManagerArriveInAGtkProgr
     ASSERT_GE(keys.size(), 30u);
     kvxtest::MapChangeCounter counter;
     ASSERT_TRUE(counter.Ready());
+    const long managerBefore = desktop.ManagerTime();
     std::mt19937 random(69);
     std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
     std::uniform_int_distribution<int> shiftNow(0, 6);
@@ -958,8 +976,10 @@ TEST_F(KeyboardX11, AThousandClicksWithShiftUnderAWindowManagerArriveInAGtkProgr
     const std::u32string typed = desktop.Text(expected.size());
     EXPECT_TRUE(typed == expected) << Difference(typed, expected);
     EXPECT_LE(counter.Changes(), shiftChanges);
-    std::printf("%zu characters, %d changes of Shift, %d changes of the keyboard map\n", expected.size(), shiftChanges,
-                counter.Changes());
+    std::printf(
+        "%zu characters, %d changes of Shift, %d changes of the keyboard map, %ld ms of the window manager's "
+        "processor time\n",
+        expected.size(), shiftChanges, counter.Changes(), desktop.ManagerTime() - managerBefore);
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
@@ -999,8 +1019,6 @@ TEST_F(KeyboardX11, TheFirstClickAfterTheWheelSwitchedTheLayoutTypesInIt) {
         const unsigned button = toWest ? 5 : 4;
         XTestFakeButtonEvent(m_display, button, True, CurrentTime);
         XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-        XSync(m_display, False);
-        ASSERT_TRUE(WaitForFreePointer());
         ASSERT_NO_FATAL_FAILURE(Click(id));
         expected += toWest ? inWest : inEast;
     }
