@@ -453,6 +453,14 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     return true;
 }
 
+void KeyGroup::Lock()
+{
+    if (group_ < 0)
+        return;
+    XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
+    XFlush(display_);
+}
+
 void KeyGroup::SetLocks(bool capsLock, bool altGr)
 {
     if (group_ < 0)

@@ -47,6 +47,9 @@ public:
     // group left for ours (it holds four) or the layout does not build.
     bool Load(unsigned int id, bool katakana, WORD deadChar, const std::function<void()>& beforeChange);
     bool Loaded() const { return group_ >= 0; }
+    // Locks our group again (the user may have switched to a group of
+    // theirs meanwhile).
+    void Lock();
     // Every character the layout's clicks type found a level.
     bool Complete() const { return complete_; }
     // Locks Caps Lock and AltGr as the on-screen keyboard shows them; only

@@ -363,6 +363,10 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     XkbLockGroup(display_, XkbUseCoreKbd, 1);
     Tap(52);
     EXPECT_EQ(TextUpTo(U'y'), U"y") << "the German Y is on the Z key";
+    // the layout shown again: the keys type it again
+    PrepareKeyboard(0x419);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'я'), U"я");
     UninstallHook();
     const std::string after = kvxtest::KeyboardDescription(display_, types);
     EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
