@@ -40,11 +40,16 @@ const char kSourceFile[] = ".\\KeyboardDlg";
 constexpr int kMinimumWidth = 750;
 constexpr int kMinimumHeight = 400;
 constexpr KVXLinkID kAdvertisementLink = 11;
-// Every key code the display leaves empty is held by another on-screen
-// keyboard (or the display has none): nothing can be typed.
-const wchar_t kNoKeyCodeText[] =
-    L"No free key code is left on this display, so the keyboard cannot type characters. Close other on-screen "
-    L"keyboards, or restart the desktop session, and start the keyboard again.";
+// The display's keyboard map holds four layouts already: the layout shown
+// finds no group of its own.
+const wchar_t kNoGroupText[] =
+    L"The keyboard map of this display already holds four layouts, so the keys of your keyboard type as before, "
+    L"not in the layout shown, and a click types only the characters that the map has. Remove a layout from the "
+    L"desktop's keyboard settings and start the keyboard again to type in the layout with your keys.";
+// A character that the display's keyboard map has nowhere.
+const wchar_t kCannotTypeText[] =
+    L"Some characters of this layout find no place in the keyboard map of this display and are not typed; the "
+    L"others are typed as usual.";
 
 // The fixed keys and their virtual keys.
 struct FixedKey {
@@ -92,7 +97,7 @@ CKeyboardDlg::CKeyboardDlg(COptions& options, CAbstractInputSink* sink, const CA
     setAttribute(Qt::WA_ShowWithoutActivating);
     if (auto* own = dynamic_cast<CFenmarlInputSink*>(m_ownSink.get())) {
         // told after the key's handling, outside the hook's call-back
-        own->SetOnNoKeyCode([this] { QTimer::singleShot(0, this, &CKeyboardDlg::ShowNoKeyCodeWarning); });
+        own->SetOnCannotType([this] { QTimer::singleShot(0, this, [this] { ShowWarning(kCannotTypeText); }); });
     }
 }
 
@@ -255,9 +260,16 @@ void CKeyboardDlg::ApplyLayout(unsigned id) {
     st_KBImpl data{};
     const int filled = GetKeyboardData(id, data);
     ReportAssertion(filled, kSourceFile, 214);
-    // The layout's characters get their key codes now, so that typing them
-    // changes the display's keyboard map no more.
-    if (OnX11()) PrepareKeyboard(id);
+    // The layout goes into a keyboard group of the display's keymap now: the
+    // X server types the physical keys in it, and typing changes the map no
+    // more.
+    if (OnX11()) {
+        const int prepared = PrepareKeyboard(id);
+        if (!(prepared & (KB_PREPARED_TRANSLATED | KB_PREPARED_WAITING)) && !m_toldNoGroup) {
+            m_toldNoGroup = true;
+            QTimer::singleShot(0, this, [this] { ShowWarning(kNoGroupText); });
+        }
+    }
     m_model.SetLayout(id, data);
     FillTypeCombo();
     UpdateKeys();
@@ -317,6 +329,7 @@ void CKeyboardDlg::UpdateKeys() {
         key->update();
     }
     UpdateModifierKeys();
+    m_model.SyncServerState();
 }
 
 void CKeyboardDlg::UpdateModifierKeys() {
@@ -482,17 +495,8 @@ void CKeyboardDlg::OnKeyDown(int scanCode, int virtualKey, int) {
     if (virtualKey == kVirtualKeyF1) CKVXHelpKey::OnKeyElsewhere(this);
     const PhysicalKeyEffect effect = m_model.OnPhysicalKey(scanCode, virtualKey, true);
     if (effect.target == PhysicalKeyEffect::PadKey) ShowPadKey(effect.index, true);
-    if (effect.target == PhysicalKeyEffect::FixedKey) {
-        ShowFixedKey(effect.index, true);
-        if (effect.click) {
-            m_model.ClickSpace();
-            UpdateKeys();
-        }
-    }
-    if (effect.target == PhysicalKeyEffect::CharacterKey) {
-        m_keys[effect.index]->SetPressedLook(true);
-        if (effect.click) OnCharacterKey(effect.index);
-    }
+    if (effect.target == PhysicalKeyEffect::FixedKey) ShowFixedKey(effect.index, true);
+    if (effect.target == PhysicalKeyEffect::CharacterKey) m_keys[effect.index]->SetPressedLook(true);
     if (effect.statesChanged) UpdateKeys();
 }
 
@@ -606,11 +610,11 @@ void CKeyboardDlg::OpenAbout() {
     m_aboutDlg->raise();
 }
 
-void CKeyboardDlg::ShowNoKeyCodeWarning() {
+void CKeyboardDlg::ShowWarning(const wchar_t* text) {
     // The box takes the focus while it is shown; the window the user typed
     // into gets it back after.
     const unsigned long focus = GetFocusWindow();
-    KVXMessageBox(this, kNoKeyCodeText, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
+    KVXMessageBox(this, text, KeyboardString(IDS_APP_TITLE).GetString(), MB_ICONWARNING);
     if (focus) QTimer::singleShot(0, this, [focus] { RestoreFocusWindow(focus); });
 }
 

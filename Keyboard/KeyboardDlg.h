@@ -64,9 +64,9 @@ public:
     // A modeless window of this dialog was closed: the window that had the
     // focus before it opened gets it back.
     void OnChildWindowClosed();
-    // Tells that no key code is left to type with; the window that had the
-    // focus gets it back when the message closes.
-    void ShowNoKeyCodeWarning();
+    // Shows a warning of the keyboard's; the window that had the focus gets
+    // it back when the message closes.
+    void ShowWarning(const wchar_t* text);
 
     // Where a window placed as `placement` opens on a screen whose free
     // area is `available`: its place and size when it fits, moved (and cut
@@ -117,4 +117,5 @@ private:
     std::unique_ptr<COptionsDialog> m_optionsDlg;
     std::unique_ptr<CAboutDlg> m_aboutDlg;
     unsigned long m_focusBeforeDialog = 0;
+    bool m_toldNoGroup = false;
 };

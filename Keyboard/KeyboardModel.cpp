@@ -232,9 +232,10 @@ PhysicalKeyEffect CKeyboardModel::OnPhysicalKey(int scanCode, int virtualKey, bo
         if (!CaptionAt(place).enabled) return effect;
         effect.target = PhysicalKeyEffect::CharacterKey;
         effect.index = place;
-        // Only a key the hook swallowed types here; any other reached the
-        // window already.
-        effect.click = down && TranslateKey(scanCode) != 0;
+        if (down && m_deadChar) {
+            EndDeadKey();
+            effect.statesChanged = true;
+        }
         return effect;
     }
     switch (scanCode) {
@@ -268,8 +269,10 @@ PhysicalKeyEffect CKeyboardModel::OnPhysicalKey(int scanCode, int virtualKey, bo
     case KB_SCAN_SPACE:
         effect.target = PhysicalKeyEffect::FixedKey;
         effect.index = scanCode;
-        // Only a space bar the hook swallowed types here.
-        effect.click = down && TranslateKey(scanCode) != 0;
+        if (down && m_deadChar) {
+            EndDeadKey();
+            effect.statesChanged = true;
+        }
         break;
     case 69:
         // The key toggled the lock itself; the screen follows it.
@@ -300,12 +303,27 @@ PhysicalKeyEffect CKeyboardModel::OnPhysicalKey(int scanCode, int virtualKey, bo
     return effect;
 }
 
-void CKeyboardModel::TypeFirstCharacter(const std::u16string& text) {
-    if (text.empty() || !m_sink) return;
-    // The first character whole: both halves of a surrogate pair.
-    m_sink->SendCharacter(text[0]);
-    if (text.size() > 1 && text[0] >= 0xD800 && text[0] < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
-        m_sink->SendCharacter(text[1]);
+void CKeyboardModel::TypeText(const std::u16string& text) {
+    if (!m_sink) return;
+    for (char16_t unit : text) m_sink->SendCharacter(unit);
+}
+
+unsigned CKeyboardModel::ServerState() const {
+    unsigned state = 0;
+    if (m_capsLock) state |= KB_STATE_CAPSLOCK;
+    // the physical right Alt sets AltGr at the server itself
+    if (m_altGr != m_physicalAlt) state |= KB_STATE_ALTGR;
+    if (IsJapanese() && m_katakana) state |= KB_STATE_KATAKANA;
+    return state;
+}
+
+void CKeyboardModel::SyncServerState() {
+    if (!m_sink) return;
+    const unsigned state = ServerState();
+    if (state == m_toldState && m_deadChar == m_toldDeadChar) return;
+    m_toldState = state;
+    m_toldDeadChar = m_deadChar;
+    m_sink->SetKeyboardState(state, m_deadChar);
 }
 
 void CKeyboardModel::SendCtrlCombination(int scanCode, WORD ctrlKey) {
@@ -372,7 +390,7 @@ void CKeyboardModel::ClickCharacterKey(int place) {
             m_sink->SendCharacter(composed);
         } else {
             m_sink->SendCharacter(m_deadChar);
-            TypeFirstCharacter(caption.text);
+            TypeText(caption.text);
         }
         EndDeadKey();
         return;
@@ -388,7 +406,7 @@ void CKeyboardModel::ClickCharacterKey(int place) {
         SendCtrlCombination(scanCode, 163);
         return;
     }
-    TypeFirstCharacter(caption.text);
+    TypeText(caption.text);
 }
 
 void CKeyboardModel::EndDeadKey() {
@@ -416,8 +434,7 @@ void CKeyboardModel::ClickSpace() {
         return;
     }
     const std::u16string text = SpaceCaption();
-    if (!text.empty() && text != u" ")
-        TypeFirstCharacter(text);
+    if (!text.empty() && text != u" ") TypeText(text);
     else
         ClickFixedKey(32);
 }

@@ -39,12 +39,12 @@ struct KeyCaption {
     bool enabled = false;    // visible and the caption is not empty
 };
 
-// What a physical key event changes on screen.
+// What a physical key event changes on screen. The key itself reached the
+// window already: the X server types it in the layout shown.
 struct PhysicalKeyEffect {
     enum Target { NoKey, PadKey, CharacterKey, FixedKey };
     Target target = NoKey;
-    int index = 0;            // pad: virtual key; character key: place; fixed key: scan code
-    bool click = false;       // the character key or the space bar types (a press the hook swallowed)
+    int index = 0;               // pad: virtual key; character key: place; fixed key: scan code
     bool statesChanged = false;  // modifier states changed: captions to rewrite
     bool numLockPressed = false;
 };
@@ -105,13 +105,24 @@ public:
     // The space bar's character in the current column ("" for none).
     std::u16string SpaceCaption() const;
 
-    // The hook's question: the character of the physical key in the chosen
-    // layout with the on-screen states and the physical Ctrl and Alt; 0 for
-    // none (the key then reaches the window as it is).
+    // The character of the physical key in the chosen layout with the
+    // on-screen states and the physical Ctrl and Alt; 0 for none (the key
+    // then types as it is).
     int TranslateKey(int scanCode) const;
+    // A physical key went down or up. A character key or the space bar
+    // ends a dead key clicked before it: the key typed its own character.
     PhysicalKeyEffect OnPhysicalKey(int scanCode, int virtualKey, bool down);
 
-    // A click on the character key at the place.
+    // What the X server types the physical keys and the clicks with
+    // (KB_STATE_*): Caps Lock, AltGr (Kana, Kor) set on the screen, not by
+    // the physical right Alt, and katakana; and the dead key waiting for
+    // its letter. Tells the input sink when either changed since it was
+    // last told.
+    unsigned ServerState() const;
+    void SyncServerState();
+
+    // A click on the character key at the place. A key whose column holds
+    // several characters types them all.
     void ClickCharacterKey(int place);
     // A fixed key (Backspace, Tab, Enter, the pad): its press and its
     // release. Enter and Backspace end a pending dead key.
@@ -128,7 +139,7 @@ private:
     unsigned CaptionFlags() const;
     std::u16string CharacterText(const st_KBKey& key, int column) const;
     bool HasColumn(int column) const { return column >= 0 && (m_data.columns & (1u << column)); }
-    void TypeFirstCharacter(const std::u16string& text);
+    void TypeText(const std::u16string& text);
     // Ctrl and AltGr come back as they were before the dead key.
     void EndDeadKey();
     void SendCtrlCombination(int scanCode, WORD ctrlKey);
@@ -149,4 +160,7 @@ private:
     bool m_physicalAlt = false;  // Alt's state as its events told
     WORD m_deadChar = 0;
     Saved m_saved{};
+    // as the input sink was last told; ~0u: not yet
+    unsigned m_toldState = ~0u;
+    WORD m_toldDeadChar = 0;
 };

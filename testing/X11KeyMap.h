@@ -9,6 +9,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace kvxtest {
@@ -49,6 +53,98 @@ inline std::vector<std::vector<KeySym>> KeyMapNow(Display* display) {
     }
     if (map) XFree(map);
     return rows;
+}
+
+// Gives the user the layouts (XKB layout names, comma-separated), as the
+// desktop does when they are chosen; false when setxkbmap fails.
+inline bool SetLayouts(Display* display, const char* layouts) {
+    XSync(display, False);
+    const std::string command = std::string("setxkbmap -layout ") + layouts;
+    if (std::system(command.c_str()) != 0) return false;
+    XSync(display, False);
+    FollowKeyMap(display);
+    return true;
+}
+
+// A separator and a number at the end of a text.
+inline void Append(std::string& text, char separator, unsigned long number) {
+    text += separator;
+    text += std::to_string(number);
+}
+
+// The whole keyboard description of the core keyboard as text, one line a
+// key (its groups, types, keysyms, actions, modifiers, explicit components
+// and behaviour), then the first `types` key types (all for -1), the
+// controls that follow from the map and the locks of the state: what a
+// program that changes the map and puts it back must leave as it was.
+inline std::string KeyboardDescription(Display* display, int types = -1) {
+    std::string text;
+    char line[128];
+    XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask | XkbAllServerInfoMask, XkbUseCoreKbd);
+    if (!xkb) return "no map";
+    for (int key = xkb->min_key_code; key <= xkb->max_key_code; ++key) {
+        const XkbSymMapRec& map = xkb->map->key_sym_map[key];
+        snprintf(line, sizeof line, "%d: info %02x types %d %d %d %d syms", key, map.group_info, map.kt_index[0],
+                 map.kt_index[1], map.kt_index[2], map.kt_index[3]);
+        text += line;
+        for (int i = 0; i < XkbKeyNumSyms(xkb, key); ++i) Append(text, ' ', XkbKeySymsPtr(xkb, key)[i]);
+        text += " actions";
+        for (int i = 0; XkbKeyHasActions(xkb, key) && i < XkbKeyNumActions(xkb, key); ++i) {
+            const XkbAction& action = XkbKeyActionsPtr(xkb, key)[i];
+            for (unsigned char byte : action.any.data) Append(text, ' ', byte);
+            Append(text, '/', action.type);
+        }
+        snprintf(line, sizeof line, " mods %02x %04x explicit %02x behavior %d %d\n", xkb->map->modmap[key],
+                 xkb->server->vmodmap[key], xkb->server->c_explicit[key], xkb->server->behaviors[key].type,
+                 xkb->server->behaviors[key].data);
+        text += line;
+    }
+    const int typeCount = types < 0 ? xkb->map->num_types : std::min(types, int(xkb->map->num_types));
+    for (int t = 0; t < typeCount; ++t) {
+        const XkbKeyTypeRec& type = xkb->map->types[t];
+        snprintf(line, sizeof line, "type %d: mods %02x levels %d entries", t, type.mods.mask, type.num_levels);
+        text += line;
+        for (int e = 0; e < type.map_count; ++e) {
+            Append(text, ' ', type.map[e].mods.mask);
+            Append(text, '>', type.map[e].level);
+        }
+        text += "\n";
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+    if (XkbDescPtr controls = XkbGetKeyboard(display, XkbControlsMask, XkbUseCoreKbd)) {
+        if (controls->ctrls) {
+            snprintf(line, sizeof line, "groups %d repeat", controls->ctrls->num_groups);
+            text += line;
+            for (unsigned char byte : controls->ctrls->per_key_repeat) Append(text, ' ', byte);
+            text += "\n";
+        }
+        XkbFreeKeyboard(controls, 0, True);
+    }
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    snprintf(line, sizeof line, "locked group %d mods %02x\n", state.locked_group, state.locked_mods);
+    return text + line;
+}
+
+// The number of key types of the core keyboard's map.
+inline int KeyTypeCount(Display* display) {
+    XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask, XkbUseCoreKbd);
+    const int types = xkb ? xkb->map->num_types : -1;
+    if (xkb) XkbFreeKeyboard(xkb, 0, True);
+    return types;
+}
+
+// The line of the first key where two descriptions part, for a message.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+    size_t start = 0;
+    while (start < a.size() && start < b.size()) {
+        const size_t endA = a.find('\n', start), endB = b.find('\n', start);
+        if (a.compare(start, endA - start, b, start, endB - start) != 0)
+            return a.substr(start, endA - start) + "\n  now: " + b.substr(start, endB - start);
+        if (endA == std::string::npos || endA != endB) break;
+        start = endA + 1;
+    }
+    return a == b ? "none" : "at the end";
 }
 
 // Counts the changes of the keyboard map as a client of the display sees

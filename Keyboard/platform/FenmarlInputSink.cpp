@@ -11,9 +11,9 @@ void CFenmarlInputSink::SendCharacter(WORD unit) {
     // A whole character that was not typed (the halves of a surrogate pair
     // count on their own).
     const bool surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-    if (sent < 2 && !surrogate && m_onNoKeyCode) {
-        const std::function<void()> tell = std::move(m_onNoKeyCode);
-        m_onNoKeyCode = nullptr;
+    if (sent < 2 && !surrogate && m_onCannotType) {
+        const std::function<void()> tell = std::move(m_onCannotType);
+        m_onCannotType = nullptr;
         tell();
     }
 }
@@ -24,3 +24,5 @@ void CFenmarlInputSink::SendVirtualKey(WORD virtualKey, bool down) {
     SendKeyboardInput(1, &record);
     ProcessKeyboardEvent(1);
 }
+
+void CFenmarlInputSink::SetKeyboardState(unsigned state, WORD deadChar) { ::SetKeyboardState(state, deadChar); }

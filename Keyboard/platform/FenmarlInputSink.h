@@ -12,11 +12,12 @@ class CFenmarlInputSink : public CAbstractInputSink {
 public:
     void SendCharacter(WORD unit) override;
     void SendVirtualKey(WORD virtualKey, bool down) override;
+    void SetKeyboardState(unsigned state, WORD deadChar) override;
 
-    // Runs once, the first time a character cannot be typed: the display
-    // has no key code left to type it with.
-    void SetOnNoKeyCode(std::function<void()> onNoKeyCode) { m_onNoKeyCode = std::move(onNoKeyCode); }
+    // Runs once, the first time a character cannot be typed: the display's
+    // keyboard map has it nowhere.
+    void SetOnCannotType(std::function<void()> onCannotType) { m_onCannotType = std::move(onCannotType); }
 
 private:
-    std::function<void()> m_onNoKeyCode;
+    std::function<void()> m_onCannotType;
 };

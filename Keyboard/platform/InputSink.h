@@ -15,6 +15,9 @@ public:
     virtual void SendCharacter(WORD unit) = 0;
     // A key of the virtual key down or up.
     virtual void SendVirtualKey(WORD virtualKey, bool down) = 0;
+    // The state the keys type with (KB_STATE_* of the hook library) and the
+    // dead key waiting for its letter, 0 for none.
+    virtual void SetKeyboardState(unsigned state, WORD deadChar) = 0;
 };
 
 class CAbstractPhysicalKeys {

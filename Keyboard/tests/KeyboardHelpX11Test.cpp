@@ -75,11 +75,13 @@ protected:
         MovePointer(frame.center().x(), frame.center().y());
         ASSERT_TRUE(frame.contains(QCursor::pos()));
     }
-    void TapKey(KeySym keysym) {
-        const KeyCode code = XKeysymToKeycode(m_display, keysym);
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    void Key(KeySym keysym, bool down) {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, keysym), down ? True : False, CurrentTime);
         XSync(m_display, False);
+    }
+    void TapKey(KeySym keysym) {
+        Key(keysym, true);
+        Key(keysym, false);
     }
     void PressF1() { TapKey(XK_F1); }
     // F1 opens the help: count is how many times it has opened since the
@@ -120,12 +122,14 @@ TEST_F(KeyboardHelpX11, F1OnTheKeyboardWindowAndInItsDialogsOpensTheHelp) {
     EXPECT_TRUE(m_sink.events.empty());
 
     // F1 typed with the pointer elsewhere belongs to the window the user
-    // types into. A letter after it: once the keyboard has typed that, the
+    // types into. Shift after it: once the keyboard shows Shift held, the
     // hook has handled the F1 before it.
     MovePointer(kElsewhere.x(), kElsewhere.y());
     PressF1();
-    TapKey(XK_a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_sink.typed.empty(); }, 20000));
+    Key(XK_Shift_L, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.GetModel().Shift(); }, 20000));
+    Key(XK_Shift_L, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.GetModel().Shift(); }, 20000));
     EXPECT_EQ(m_opened.size(), 1u);
     ASSERT_NO_FATAL_FAILURE(MovePointerOnto(dialog));
     ASSERT_NO_FATAL_FAILURE(PressF1AndWaitForHelp(2));

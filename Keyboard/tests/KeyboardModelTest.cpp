@@ -25,15 +25,16 @@ protected:
 };
 
 // A layout of our own: key 16 types "q"/"Q", key 17 a character beyond the
-// plane in two units, key 18 nothing plain.
+// plane in two units, key 18 nothing plain, key 19 two characters (lam and
+// alef).
 st_KBImpl SmallLayout() {
-    static const st_KBChars2 pairs[] = {{{0xD83D, 0xDE00}, 17 * 256u}, {}};
-    static const st_KBLookup lookup[] = {{17 * 256u, 0}, {}};
+    static const st_KBChars2 pairs[] = {{{0xD83D, 0xDE00}, 17 * 256u}, {{0x644, 0x627}, 19 * 256u}, {}};
+    static const st_KBLookup lookup[] = {{17 * 256u, 0}, {19 * 256u, 1}, {}};
     static const st_KBChars3 none3[] = {{}};
     static const st_KBChars4 none4[] = {{}};
     static const st_KBLookup noLookup[] = {{}};
     st_KBImpl data{};
-    data.keyCount = 3;
+    data.keyCount = 4;
     data.columns = 0x7;
     data.keys[0].scanCode = 16;
     data.keys[0].chars[0] = u'q';
@@ -42,6 +43,8 @@ st_KBImpl SmallLayout() {
     data.keys[1].chars[0] = KB_CHARS_2;
     data.keys[2].scanCode = 18;
     data.keys[2].chars[2] = u'E';
+    data.keys[3].scanCode = 19;
+    data.keys[3].chars[0] = KB_CHARS_2;
     data.chars2 = pairs;
     data.chars3 = none3;
     data.chars4 = none4;
@@ -168,18 +171,69 @@ TEST_F(KeyboardModelTest, PhysicalKeysLightTheirOwnKeys) {
     for (int scan : {14, 15, 28, 57}) EXPECT_EQ(m_model.OnPhysicalKey(scan, 0, true).target, PhysicalKeyEffect::FixedKey);
 }
 
-TEST_F(KeyboardModelTest, APhysicalKeyTypesOnlyWhenTheHookSwallowedIt) {
+TEST_F(KeyboardModelTest, PhysicalKeysTypeNothingHereAndEndAClickedDeadKey) {
+    // the X server typed the key in the layout: the program types nothing
     Use(kRussian);
-    const PhysicalKeyEffect plain = m_model.OnPhysicalKey(16, 'Q', true);
-    EXPECT_TRUE(plain.click);
-    EXPECT_FALSE(m_model.OnPhysicalKey(16, 'Q', false).click);
-    // with Ctrl held the key reached the window itself: typing it again
-    // would give it twice
+    for (bool down : {true, false})
+        EXPECT_EQ(m_model.OnPhysicalKey(16, 'Q', down).target, PhysicalKeyEffect::CharacterKey);
     m_physical.held = {162};
     m_model.OnPhysicalKey(29, 162, true);
-    const PhysicalKeyEffect withCtrl = m_model.OnPhysicalKey(16, 'Q', true);
-    EXPECT_EQ(withCtrl.target, PhysicalKeyEffect::CharacterKey);
-    EXPECT_FALSE(withCtrl.click);
+    m_model.OnPhysicalKey(16, 'Q', true);
+    EXPECT_TRUE(m_sink.events.empty());
+    // a dead key clicked and then a physical letter or space: the key typed
+    // its own character, and the dead key ends without typing
+    Use(kFrench);
+    for (int scan : {18, KB_SCAN_SPACE}) {
+        m_model.ClickCharacterKey(PlaceOf(26));
+        ASSERT_TRUE(m_model.DeadKeyPending());
+        EXPECT_TRUE(m_model.OnPhysicalKey(scan, scan == 18 ? 'E' : 32, true).statesChanged) << scan;
+        EXPECT_FALSE(m_model.DeadKeyPending()) << scan;
+    }
+    EXPECT_TRUE(m_sink.events.empty());
+}
+
+// What the server types with: Caps Lock, AltGr set on the screen (not held
+// by the physical right Alt), katakana, and the dead key; told once for
+// each change.
+TEST_F(KeyboardModelTest, TheServerIsToldTheStateTheKeysTypeWith) {
+    Use(kGerman);
+    m_model.SyncServerState();
+    m_model.SyncServerState();
+    m_model.ToggleCapsLock();
+    m_model.SyncServerState();
+    m_model.ToggleAltGr();
+    m_model.SyncServerState();
+    m_model.ToggleCapsLock();
+    m_model.ToggleAltGr();
+    m_model.SyncServerState();
+    // the physical right Alt: AltGr on the screen while held, set at the
+    // server by the key itself
+    m_model.OnPhysicalKey(56, 165, true);
+    ASSERT_TRUE(m_model.AltGr());
+    m_model.SyncServerState();
+    m_model.OnPhysicalKey(56, 165, false);
+    // a dead key waits, and is typed
+    Use(kFrench);
+    m_model.ClickCharacterKey(PlaceOf(26));
+    m_model.SyncServerState();
+    m_model.ClickCharacterKey(PlaceOf(18));
+    m_model.SyncServerState();
+    // katakana counts on the Japanese layout only
+    m_model.ToggleKatakana();
+    m_model.SyncServerState();
+    Use(KB_LAYOUT_JAPANESE, KB_TYPE_106);
+    m_model.ToggleAltGr();
+    m_model.ToggleKatakana();
+    m_model.SyncServerState();
+    EXPECT_EQ(m_sink.states, (std::vector<std::pair<unsigned, WORD>>{
+                                 {0, 0},
+                                 {KB_STATE_CAPSLOCK, 0},
+                                 {KB_STATE_CAPSLOCK | KB_STATE_ALTGR, 0},
+                                 {0, 0},
+                                 {0, u'^'},
+                                 {0, 0},
+                                 {KB_STATE_ALTGR | KB_STATE_KATAKANA, 0},
+                             }));
 }
 
 TEST_F(KeyboardModelTest, CaptionsShowOneLetterOrThreeCorners) {
@@ -262,11 +316,14 @@ TEST_F(KeyboardModelTest, ClicksTypeCharactersDeadKeysAndCtrlCombinations) {
     m_model.ClickFixedKey(13);
     EXPECT_EQ(m_sink.events, (std::vector<std::string>{"13v", "13^"}));
 
-    // a character beyond the plane goes whole
+    // a character beyond the plane goes whole, and a key of several
+    // characters types them all
     m_model.SetLayout(0x1234, SmallLayout());
     m_sink.typed.clear();
     m_model.ClickCharacterKey(PlaceOf(17));
     EXPECT_EQ(m_sink.typed, u"😀");
+    m_model.ClickCharacterKey(PlaceOf(19));
+    EXPECT_EQ(m_sink.typed, u"😀\u0644\u0627");
 }
 
 // What ends a pending dead key, and what the modifiers are afterwards: the
@@ -333,21 +390,18 @@ TEST_F(KeyboardModelTest, ThePhysicalSpaceBarPassesUnlessADeadKeyWaits) {
     for (unsigned layout : {kRussian, kGerman, kFrench}) {
         Use(layout);
         EXPECT_EQ(m_model.TranslateKey(KB_SCAN_SPACE), 0) << std::hex << layout;
-        EXPECT_FALSE(m_model.OnPhysicalKey(KB_SCAN_SPACE, 32, true).click);
     }
-    // after a dead key the hook swallows it and the dead key types itself
+    // after a dead key the space bar's character is the dead key's
     Use(kFrench);
     m_model.ClickCharacterKey(PlaceOf(26));
     EXPECT_EQ(m_model.TranslateKey(KB_SCAN_SPACE), u'^');
-    EXPECT_TRUE(m_model.OnPhysicalKey(KB_SCAN_SPACE, 32, true).click);
     m_model.ClickSpace();
     EXPECT_EQ(m_sink.typed, u"^");
     EXPECT_EQ(m_model.TranslateKey(KB_SCAN_SPACE), 0);
     // the physical Enter and Backspace reach the window and end it
     for (int scan : {28, 14}) {
         m_model.ClickCharacterKey(PlaceOf(26));
-        const PhysicalKeyEffect effect = m_model.OnPhysicalKey(scan, scan == 28 ? 13 : 8, true);
-        EXPECT_FALSE(effect.click);
+        m_model.OnPhysicalKey(scan, scan == 28 ? 13 : 8, true);
         EXPECT_FALSE(m_model.DeadKeyPending()) << scan;
     }
 }

@@ -26,6 +26,9 @@ public:
     void SendVirtualKey(WORD virtualKey, bool down) override {
         events.push_back(std::to_string(virtualKey) + (down ? "v" : "^"));
     }
+    // One entry a call: the state and the dead key.
+    std::vector<std::pair<unsigned, WORD>> states;
+    void SetKeyboardState(unsigned state, WORD deadChar) override { states.emplace_back(state, deadChar); }
 };
 
 class CFakePhysicalKeys : public CAbstractPhysicalKeys {

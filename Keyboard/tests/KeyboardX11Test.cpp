@@ -20,13 +20,15 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "BorrowedKeys.h"
 #include "Fenmarl/Fenmarl.h"
 #include "Keyboard/KeyboardModel.h"
 #include "Keyboard/KeyboardResources.h"
@@ -126,6 +128,29 @@ protected:
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
+        if (m_managed) {
+            ASSERT_TRUE(WaitForFreePointer());
+        }
+    }
+
+    // Under a window manager that takes a click on a window with a grab of
+    // its own (to focus and raise it) the server holds all pointer input
+    // until the manager lets the click go on, and input held meanwhile
+    // goes where the pointer is when it is let go: a hand on a mouse moves
+    // on only after that, and so does the test. The pointer is free again
+    // when a grab of the test's own succeeds. False when it is not within a
+    // bound that only a manager that stopped answering meets.
+    bool WaitForFreePointer() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (XGrabPointer(m_display, DefaultRootWindow(m_display), False, 0, GrabModeAsync, GrabModeAsync, None,
+                             None, CurrentTime) == GrabSuccess) {
+                XUngrabPointer(m_display, CurrentTime);
+                XSync(m_display, False);
+                return true;
+            }
+        }
+        return false;
     }
 
     void TapKey(KeySym keysym) {
@@ -152,6 +177,7 @@ protected:
         const auto chosen = std::find_if(layouts.begin(), layouts.end(),
                                          [&](const auto& layout) { return layout.first == layoutId; });
         ASSERT_NE(chosen, layouts.end()) << std::hex << layoutId;
+        WatchFocusedWindow();
         ASSERT_NO_FATAL_FAILURE(PointAt(IDC_LAYOUT_COMBO));
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
         XFlush(m_display);
@@ -163,6 +189,48 @@ protected:
         ASSERT_TRUE(WaitForListGrab(false)) << "the list of layouts did not close";
         XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
         XSync(m_display, False);
+        ASSERT_TRUE(WaitForLayout(layoutId)) << "the layout did not reach the keyboard map";
+    }
+
+    // Waits until the physical keys type in the layout: the X server has it
+    // in the group in use (the program puts it there once it has handled
+    // the choice, a moment after the list closed). False when it does not
+    // come within a bound that only a lost layout meets.
+    bool WaitForLayout(unsigned layoutId) {
+        const st_KBImpl layout = LayoutData(layoutId);
+        Display* watcher = XOpenDisplay(nullptr);
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor);
+        XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask | XkbStateNotifyMask,
+                        XkbMapNotifyMask | XkbStateNotifyMask);
+        bool shown = false;
+        for (;;) {
+            XSync(watcher, False);
+            while (XPending(watcher)) {
+                XEvent discarded;
+                XNextEvent(watcher, &discarded);
+            }
+            XkbStateRec state{};
+            XkbGetState(watcher, XkbUseCoreKbd, &state);
+            XkbDescPtr xkb = XkbGetMap(watcher, XkbAllClientInfoMask, XkbUseCoreKbd);
+            shown = xkb != nullptr;
+            for (int k = 0; shown && k < layout.keyCount; ++k) {
+                const KeyCode keycode =
+                    static_cast<KeyCode>(layout.keys[k].scanCode == 125 ? 132 : layout.keys[k].scanCode + 8);
+                const WORD c = layout.keys[k].chars[0];
+                if (!c || c >= KB_CHARS_4 || (layout.keys[k].deadColumns & 1u) ||
+                    XkbKeyNumGroups(xkb, keycode) <= state.group)
+                    continue;
+                shown = XkbKeySymsPtr(xkb, keycode)[state.group * XkbKeyGroupsWidth(xkb, keycode)] ==
+                        static_cast<KeySym>(xkb_utf32_to_keysym(c));
+            }
+            if (xkb) XkbFreeKeyboard(xkb, 0, True);
+            if (shown) break;
+            pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
+            if (poll(&watch, 1, 60000) <= 0) break;
+        }
+        XCloseDisplay(watcher);
+        return shown;
     }
 
     // Waits until the open list takes the keyboard (grabbed) or lets it go,
@@ -175,7 +243,7 @@ protected:
         const int mode = grabbed ? NotifyGrab : NotifyUngrab;
         for (;;) {
             XEvent event;
-            while (XCheckWindowEvent(m_display, m_target, FocusChangeMask, &event))
+            while (XCheckWindowEvent(m_display, m_focused ? m_focused : m_target, FocusChangeMask, &event))
                 if (event.type == type && event.xfocus.mode == mode && event.xfocus.detail == NotifyNonlinear)
                     return true;
             pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
@@ -201,7 +269,8 @@ protected:
     }
 
     // The next `length` characters the target window receives.
-    std::u32string TextOfLength(size_t length) {
+    // `bound`: how long to wait for the next character, in milliseconds.
+    std::u32string TextOfLength(size_t length, int bound = 60000) {
         std::u32string text;
         while (text.size() < length) {
             while (text.size() < length && XPending(m_display)) {
@@ -212,7 +281,7 @@ protected:
             }
             if (text.size() == length) break;
             pollfd watch{ConnectionNumber(m_display), POLLIN, 0};
-            if (poll(&watch, 1, 60000) <= 0) return text + U"<nothing more>";
+            if (poll(&watch, 1, bound) <= 0) return text + U"<nothing more>";
         }
         return text;
     }
@@ -231,18 +300,22 @@ protected:
         }
     }
 
-    // Opens the window of a context-menu item by its underlined letter.
-    void OpenFromMenu(KeySym letter) {
+    // Opens the window of a context-menu item, `downs` items down (the
+    // physical letters type the layout shown, in the keyboard's own menu
+    // too).
+    void OpenFromMenu(int downs) {
         int x = 0, y = 0, rootX = 0, rootY = 0;
         ASSERT_TRUE(ControlCentre(IDC_INTRO_TEXT, x, y));
         Window child;
         XTranslateCoordinates(m_display, m_keyboard, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
         XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+        WatchFocusedWindow();
         XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
         XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
         XFlush(m_display);
         ASSERT_TRUE(WaitForListGrab(true)) << "the menu did not open";
-        TapKey(letter);
+        for (int i = 0; i < downs; ++i) TapKey(XK_Down);
+        TapKey(XK_Return);
         XFlush(m_display);
         ASSERT_TRUE(WaitForListGrab(false)) << "the menu did not close";
         ASSERT_TRUE(WaitForTargetFocus(false)) << "no window took the focus";
@@ -298,9 +371,20 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
+    // The window that has the focus now, whose focus events tell that a
+    // list grabs the keyboard (the test's own window, or another program's).
+    void WatchFocusedWindow() {
+        int revert = 0;
+        XGetInputFocus(m_display, &m_focused, &revert);
+        if (m_focused != m_target) XSelectInput(m_display, m_focused, FocusChangeMask);
+        XSync(m_display, False);
+    }
+
     kvxtest::XvfbServer m_server;
     Display* m_display = nullptr;
     Window m_target = 0;
+    Window m_focused = 0;
+    bool m_managed = false; // a window manager runs
     Window m_keyboard = 0;
     pid_t m_pid = -1;
     pid_t m_secondPid = -1;
@@ -332,24 +416,146 @@ std::vector<std::pair<UINT, char32_t>> RussianLetterKeys() {
     return keys;
 }
 
-// Notes every key code the display's map leaves empty as held by the
-// process, as another on-screen keyboard would.
-void HoldEveryEmptyKeyCode(Display* display, pid_t process) {
+// Gives every key code the display's map leaves empty a keysym, as a
+// keyboard with many keys of its own would: no key code is free.
+void TakeEveryEmptyKeyCode(Display* display) {
     int minKey = 0, maxKey = 0;
     XDisplayKeycodes(display, &minKey, &maxKey);
     const auto rows = kvxtest::KeyMapNow(display);
-    std::vector<long> notes;
     for (int keycode = minKey; keycode <= maxKey; ++keycode)
         if (rows[static_cast<size_t>(keycode - minKey)].empty()) {
-            notes.push_back(static_cast<long>(fenmarl::BorrowedKeys::ThisHost()));
-            notes.push_back(process);
-            notes.push_back(keycode);
+            KeySym launch = XK_F35;
+            XChangeKeyboardMapping(display, keycode, 1, &launch, 1);
         }
-    XChangeProperty(display, DefaultRootWindow(display), XInternAtom(display, "_FENMARL_BORROWED_KEYCODES", False),
-                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(notes.data()),
-                    static_cast<int>(notes.size()));
     XSync(display, False);
 }
+
+// The user's layouts, as the desktop sets them.
+void SetLayouts(Display* display, const char* layouts) {
+    ASSERT_TRUE(kvxtest::SetLayouts(display, layouts)) << layouts;
+}
+
+// A desktop as users have one: a window manager (openbox) and a GTK
+// program whose text field has the focus; what arrives in the field is read
+// from the program's output.
+class Desktop {
+public:
+    Desktop() = default;
+    ~Desktop() {
+        for (pid_t pid : {m_target, m_manager})
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        if (m_output >= 0) close(m_output);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    // Starts the window manager and waits until it manages the screen.
+    bool StartManager(Display* display) {
+        m_manager = fork();
+        if (m_manager == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+        for (;;) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data);
+            if (data) XFree(data);
+            if (count == 1) return true;
+            pollfd watch{ConnectionNumber(display), POLLIN, 0};
+            if (poll(&watch, 1, 60000) <= 0) return false;
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
+        }
+    }
+
+    // The processor time the window manager has used, in milliseconds.
+    long ManagerTime() const {
+        std::ifstream stat("/proc/" + std::to_string(m_manager) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) user = std::stol(field);
+            if (i == 15) system = std::stol(field);
+        }
+        return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+
+    // Starts the GTK program and waits until its field has the focus.
+    bool StartTarget() {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return false;
+        m_target = fork();
+        if (m_target == 0) {
+            dup2(pipeEnds[1], 1);
+            close(pipeEnds[0]);
+            const std::string script = std::string(KVX_TEST_FIXTURES) + "/gtk-target.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        m_output = pipeEnds[0];
+        return Read(std::string("ready\n").size()) == "ready\n";
+    }
+
+    // The next characters that arrive in the field, up to `length`; less
+    // when nothing more comes for a while that only lost characters meet.
+    std::u32string Text(size_t length) {
+        std::string bytes;
+        std::u32string text;
+        while (text.size() < length) {
+            const std::string more = Read(1);
+            if (more.empty()) break;
+            bytes += more;
+            text = Decoded(bytes);
+        }
+        return text;
+    }
+
+private:
+    std::string Read(size_t wanted) {
+        std::string bytes;
+        while (bytes.size() < wanted) {
+            pollfd watch{m_output, POLLIN, 0};
+            if (poll(&watch, 1, 20000) <= 0) break;
+            char buffer[1];
+            if (read(m_output, buffer, 1) != 1) break;
+            bytes += buffer[0];
+        }
+        return bytes;
+    }
+
+    static std::u32string Decoded(const std::string& bytes) {
+        std::u32string text;
+        for (size_t i = 0; i < bytes.size();) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            const size_t more = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+            if (i + more >= bytes.size() && more) break;
+            char32_t c = more == 0 ? byte : byte & (0x3F >> more);
+            for (size_t k = 1; k <= more; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            text += c;
+            i += more + 1;
+        }
+        return text;
+    }
+
+    pid_t m_manager = -1;
+    pid_t m_target = -1;
+    int m_output = -1;
+};
 
 } // namespace
 
@@ -418,7 +624,7 @@ TEST_F(KeyboardX11, DeadKeysEndWithSpaceAndEnterAndLeaveShiftAsTheUserSetIt) {
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
-TEST_F(KeyboardX11, TwoThousandTranslatedKeysArriveWhileKeyCodesAreMappedAnew) {
+TEST_F(KeyboardX11, TwoThousandPhysicalKeysArriveTranslated) {
     st_KBImpl russian{};
     ASSERT_EQ(GetKeyboardData(kRussian, russian), 1);
     std::vector<std::pair<int, char32_t>> letters;  // scan code, Cyrillic letter
@@ -426,13 +632,12 @@ TEST_F(KeyboardX11, TwoThousandTranslatedKeysArriveWhileKeyCodesAreMappedAnew) {
         const char32_t c = russian.keys[k].chars[0];
         if (c >= 0x430 && c <= 0x44F) letters.emplace_back(russian.keys[k].scanCode, c);
     }
-    ASSERT_GE(letters.size(), 20u) << "more letters than borrowed key codes";
+    ASSERT_GE(letters.size(), 20u);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
 
-    // In short bursts, fewer keys than the program borrows key codes, as a
-    // typist types; the window reads each burst as it arrives. Every key
-    // code is mapped anew many times over.
+    // In short bursts, as a typist types; the window reads each burst as it
+    // arrives.
     std::mt19937 random(51);
     std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
     std::u32string expected, typed;
@@ -459,30 +664,86 @@ TEST_F(KeyboardX11, TwoThousandTranslatedKeysArriveWhileKeyCodesAreMappedAnew) {
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
-TEST_F(KeyboardX11, BorrowedKeyCodesComeBackAfterSigtermAndAfterAKill) {
-    const auto before = kvxtest::KeyMapNow(m_display);
+TEST_F(KeyboardX11, TheKeyboardMapComesBackWholeAfterCloseSigtermAndAKill) {
+    // two layouts of the user's, the second in use: both stay
+    ASSERT_NO_FATAL_FAILURE(SetLayouts(m_display, "us,de"));
+    XkbLockGroup(m_display, XkbUseCoreKbd, 1);
+    XSync(m_display, False);
+    const int types = kvxtest::KeyTypeCount(m_display);
+    const std::string before = kvxtest::KeyboardDescription(m_display);
+    const auto same = [&](const char* when) {
+        const std::string now = kvxtest::KeyboardDescription(m_display, types);
+        EXPECT_TRUE(now == before) << when << ": " << kvxtest::FirstDifference(before, now);
+    };
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
     TypeKeys("a");
     EXPECT_EQ(TextUpTo(U'ф'), U"ф");
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    same("closed");
     // a log-out: a normal end, the settings saved
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TypeKeys("a");
+    EXPECT_EQ(TextUpTo(U'ф'), U"ф");
     const int status = Signal(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(kvxtest::KeyMapNow(m_display), before);
+    same("ended by SIGTERM");
     CBasicRegistry registry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER);
     EXPECT_EQ(registry.GetDWORD(L"Settings", L"KeyBoardCtrlID", 0), kRussian);
 
-    // killed: its key codes stay mapped until the next start takes them back
+    // killed: the layout stays in the map until the next start puts it back
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TypeKeys("s");
     EXPECT_EQ(TextUpTo(U'ы'), U"ы");
     Signal(SIGKILL);
-    EXPECT_NE(kvxtest::KeyMapNow(m_display), before);
+    EXPECT_FALSE(kvxtest::KeyboardDescription(m_display, types) == before);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TypeKeys("d");
     EXPECT_EQ(TextUpTo(U'в'), U"в");
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
-    EXPECT_EQ(kvxtest::KeyMapNow(m_display), before);
+    same("killed, started and closed");
+    // the German group is still the user's
+    TypeKeys("y");
+    EXPECT_EQ(TextUpTo(U'z'), U"z");
+}
+
+TEST_F(KeyboardX11, AStoppedKeyboardHoldsNoKeyBack) {
+    const UINT shortI = kvxtest::KeyboardKeyOf(kRussian, u'й');
+    ASSERT_NE(shortI, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
+    // stopped as Ctrl+Z or a debugger stops it
+    ASSERT_EQ(kill(m_pid, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(m_pid, &status, WUNTRACED), m_pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    TypeKeys("asdf");
+    EXPECT_EQ(TextOfLength(4, 2000), U"фыва") << "within 2 s";
+    // running again, it types and follows the keys as before
+    ASSERT_EQ(kill(m_pid, SIGCONT), 0);
+    TypeKeys("q");
+    EXPECT_EQ(TextUpTo(U'й'), U"й");
+    Click(shortI);
+    EXPECT_EQ(TextUpTo(U'й'), U"й");
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+TEST_F(KeyboardX11, WithEveryKeyCodeTakenTheLayoutStillTypes) {
+    const UINT shortI = kvxtest::KeyboardKeyOf(kRussian, u'й');
+    ASSERT_NE(shortI, 0u);
+    TakeEveryEmptyKeyCode(m_display);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kRussian));
+    TypeKeys("asdf");
+    EXPECT_EQ(TextUpTo(U'а'), U"фыва");
+    Click(shortI);
+    EXPECT_EQ(TextUpTo(U'й'), U"й");
+    // no message took the focus
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    EXPECT_EQ(focus, m_target);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
 TEST_F(KeyboardX11, TheWindowOpensWhereItWasClosedAndOnTheScreen) {
@@ -598,9 +859,11 @@ TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
     // the options window and the About box, from the context menu: Escape
     // closes the About box; the options window, which keeps Enter and Escape
     // for its pages, is closed by its close box
-    for (KeySym letter : {XK_o, XK_a}) {
-        ASSERT_NO_FATAL_FAILURE(OpenFromMenu(letter)) << XKeysymToString(letter);
-        if (letter == XK_a) {
+    // the items: 101 keys, 102 keys, (106 keys, disabled), Options, About
+    for (const char* item : {"Options", "About"}) {
+        const bool about = item[0] == 'A';
+        ASSERT_NO_FATAL_FAILURE(OpenFromMenu(about ? 4 : 3)) << item;
+        if (about) {
             TapKey(XK_Escape);
         } else {
             Window focused = 0;
@@ -610,20 +873,22 @@ TEST_F(KeyboardX11, EachClosedWindowGivesTheFocusBack) {
             SendCloseBox(focused);
         }
         XFlush(m_display);
-        ASSERT_TRUE(WaitForTargetFocus(true)) << XKeysymToString(letter);
+        ASSERT_TRUE(WaitForTargetFocus(true)) << item;
         Click(shortI);
-        EXPECT_EQ(TextUpTo(U'й'), U"й") << XKeysymToString(letter);
+        EXPECT_EQ(TextUpTo(U'й'), U"й") << item;
     }
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
 
-    // the message that no key code is left: every empty one is held
-    HoldEveryEmptyKeyCode(m_display, getpid());
+    // the message that the map has no room for the layout: four layouts of
+    // the user's; the physical keys type as before, untranslated
+    ASSERT_NO_FATAL_FAILURE(SetLayouts(m_display, "us,de,fr,gb"));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    Click(shortI);
     ASSERT_TRUE(WaitForTargetFocus(false)) << "no message";
     TapKey(XK_Escape);
     XFlush(m_display);
     ASSERT_TRUE(WaitForTargetFocus(true));
+    TypeKeys("q");
+    EXPECT_EQ(TextUpTo(U'q'), U"q");
     // the keys that the map has still type
     Click(one);
     EXPECT_EQ(TextUpTo(U'1'), U"1");
@@ -654,4 +919,110 @@ TEST_F(KeyboardX11, ASecondKeyboardTranslatesOnceTheFirstHasClosed) {
     TypeKeys("asdf");
     EXPECT_EQ(TextUpTo(U'а'), U"фыва");
     ASSERT_NO_FATAL_FAILURE(Close(m_secondPid, second));
+}
+
+constexpr unsigned kArmenianEastern = 0x42B, kArmenianWestern = 0x1042B;
+
+// The places of a layout's keys whose plain and shifted characters differ
+// (its letters), with both characters.
+struct LetterKey {
+    UINT id;
+    char32_t plain, shifted;
+};
+std::vector<LetterKey> LetterKeys(unsigned layout) {
+    std::vector<LetterKey> keys;
+    const st_KBImpl data = LayoutData(layout);
+    for (int k = 0; k < data.keyCount; ++k) {
+        const WORD plain = data.keys[k].chars[0], shifted = data.keys[k].chars[2];
+        if (!plain || !shifted || plain == shifted || plain >= KB_CHARS_4 || (data.keys[k].deadColumns & 5u)) continue;
+        if (const UINT id = kvxtest::KeyboardKeyOf(layout, plain)) keys.push_back({id, plain, shifted});
+    }
+    return keys;
+}
+
+// A thousand clicks with no pause on the Armenian letters, the on-screen
+// Shift clicked between them, under a window manager, into a GTK program:
+// every character in its place, and the keyboard map never changed (at most
+// once a change of the Shift state would be allowed).
+TEST_F(KeyboardX11, AThousandClicksWithShiftUnderAWindowManagerArriveInAGtkProgram) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.StartManager(m_display)) << "openbox did not start";
+    m_managed = true;
+    ASSERT_TRUE(desktop.StartTarget()) << "the GTK program did not take the focus";
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kArmenianEastern));
+    const auto keys = LetterKeys(kArmenianEastern);
+    ASSERT_GE(keys.size(), 30u);
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    const long managerBefore = desktop.ManagerTime();
+    std::mt19937 random(69);
+    std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
+    std::uniform_int_distribution<int> shiftNow(0, 6);
+    std::u32string expected;
+    bool shift = false;
+    int shiftChanges = 0;
+    for (int clicks = 0; clicks < 1000; ++clicks) {
+        if (shiftNow(random) == 0) {
+            ASSERT_NO_FATAL_FAILURE(Click(IDC_KEY_LSHIFT));
+            shift = !shift;
+            ++shiftChanges;
+            continue;
+        }
+        const LetterKey& key = keys[pick(random)];
+        ASSERT_NO_FATAL_FAILURE(Click(key.id));
+        expected += shift ? key.shifted : key.plain;
+    }
+    const std::u32string typed = desktop.Text(expected.size());
+    EXPECT_TRUE(typed == expected) << Difference(typed, expected);
+    EXPECT_LE(counter.Changes(), shiftChanges);
+    std::printf(
+        "%zu characters, %d changes of Shift, %d changes of the keyboard map, %ld ms of the window manager's "
+        "processor time\n",
+        expected.size(), shiftChanges, counter.Changes(), desktop.ManagerTime() - managerBefore);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The layout switched with the mouse wheel over the layout list, and at once
+// a key clicked: the click types in the new layout, twenty times over.
+TEST_F(KeyboardX11, TheFirstClickAfterTheWheelSwitchedTheLayoutTypesInIt) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.StartManager(m_display)) << "openbox did not start";
+    m_managed = true;
+    ASSERT_TRUE(desktop.StartTarget()) << "the GTK program did not take the focus";
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(ChooseLayout(kArmenianEastern));
+    // the two layouts lie next to each other in the list
+    const auto layouts = CKeyboardDlg::SortedLayouts();
+    const auto eastern =
+        std::find_if(layouts.begin(), layouts.end(), [](const auto& l) { return l.first == kArmenianEastern; });
+    ASSERT_TRUE(eastern != layouts.end() && eastern + 1 != layouts.end() && (eastern + 1)->first == kArmenianWestern);
+    // a key that types differently in the two
+    const st_KBImpl east = LayoutData(kArmenianEastern), west = LayoutData(kArmenianWestern);
+    UINT id = 0;
+    char32_t inEast = 0, inWest = 0;
+    for (int k = 0; k < east.keyCount && !id; ++k)
+        for (int w = 0; w < west.keyCount && !id; ++w)
+            if (east.keys[k].scanCode == west.keys[w].scanCode && east.keys[k].chars[0] && west.keys[w].chars[0] &&
+                east.keys[k].chars[0] != west.keys[w].chars[0] && east.keys[k].chars[0] < KB_CHARS_4 &&
+                west.keys[w].chars[0] < KB_CHARS_4 && !(east.keys[k].deadColumns & 1u) &&
+                !(west.keys[w].deadColumns & 1u)) {
+                id = kvxtest::KeyboardKeyOf(kArmenianEastern, east.keys[k].chars[0]);
+                inEast = east.keys[k].chars[0];
+                inWest = west.keys[w].chars[0];
+            }
+    ASSERT_NE(id, 0u);
+    std::u32string expected;
+    for (int round = 0; round < 20; ++round) {
+        const bool toWest = round % 2 == 0;
+        ASSERT_NO_FATAL_FAILURE(PointAt(IDC_LAYOUT_COMBO));
+        const unsigned button = toWest ? 5 : 4;
+        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
+        ASSERT_NO_FATAL_FAILURE(Click(id));
+        expected += toWest ? inWest : inEast;
+    }
+    const std::u32string typed = desktop.Text(expected.size());
+    EXPECT_TRUE(typed == expected) << Difference(typed, expected);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }

@@ -37,9 +37,14 @@ FENMARL_EXPORT int GetKeyboardData(unsigned int id, st_KBImpl& data)
     return fenmarl::FillLayout(id, data) ? 1 : 0;
 }
 
-FENMARL_EXPORT void PrepareKeyboard(unsigned int id)
+FENMARL_EXPORT int PrepareKeyboard(unsigned int id)
 {
-    fenmarl::PrepareX11Layout(id);
+    return fenmarl::PrepareX11Layout(id);
+}
+
+FENMARL_EXPORT void SetKeyboardState(unsigned int state, WORD deadChar)
+{
+    fenmarl::SetX11State(state, deadChar);
 }
 
 FENMARL_EXPORT void ProcessKeyboardEvent(int stage)

@@ -243,8 +243,10 @@ const uint8_t* scans = LayoutScanCodes(count);
         data->deadEntries.push_back(std::move(entries));
     }
     size_t i = 0;
-    for (const auto& [sym, deadChar] : deadChars)
+    for (const auto& [sym, deadChar] : deadChars) {
         data->deadKeys.push_back({WORD(deadChar), data->deadEntries[i++].data()});
+        data->deadKeysyms.emplace(deadChar, sym);
+    }
     data->deadKeys.push_back({0, nullptr});
 
     record.chars2 = data->chars2.data();

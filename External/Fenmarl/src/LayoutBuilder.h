@@ -9,6 +9,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct LayoutData {
     std::vector<st_KBLookup> lookup4{st_KBLookup{}};
     std::vector<std::vector<st_KBDeadEntry>> deadEntries;
     std::vector<st_KBDeadKey> deadKeys;
+    std::map<char32_t, xkb_keysym_t> deadKeysyms; // the keysym of each dead key, by its character
 };
 
 class LayoutBuilder {

@@ -226,6 +226,20 @@ bool FillLayout(unsigned int id, st_KBImpl& data)
     return true;
 }
 
+unsigned long DeadKeysymOf(unsigned int id, char32_t deadChar)
+{
+    const LayoutEntry* entry = FindEntry(id);
+    if (!entry)
+        return 0;
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const LayoutData* layout = cache.Get(*entry);
+    if (!layout)
+        return 0;
+    const auto found = layout->deadKeysyms.find(deadChar);
+    return found == layout->deadKeysyms.end() ? 0 : found->second;
+}
+
 bool HasSymbols(const LayoutEntry& entry, const std::vector<std::string>& folders,
                 std::map<std::string, std::string>& files)
 {

@@ -38,6 +38,10 @@ bool HasSymbols(const LayoutEntry& entry, const std::vector<std::string>& folder
 // false for an unknown layout or one the XKB data cannot compile.
 bool FillLayout(unsigned int id, st_KBImpl& data);
 
+// The keysym of the dead key of layout `id` that shows `deadChar`; 0 for
+// none.
+unsigned long DeadKeysymOf(unsigned int id, char32_t deadChar);
+
 // The modifier flags of a column (Shift 1, left Ctrl 2, Alt 4, right Ctrl 8,
 // Caps Lock 0x10).
 unsigned int ColumnFlags(int column);

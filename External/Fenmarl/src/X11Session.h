@@ -1,8 +1,7 @@
 #pragma once
 // The library's own connection to the X display: the hook (raw key events
-// for the call-backs, passive key grabs to swallow the keys the program
-// translates and to keep every typed key in order), the characters of the
-// layout shown, and the injection of keys and characters through XTest.
+// for the call-backs), the keyboard group that holds the layout shown, and
+// the injection of keys and characters through XTest.
 
 #include "Fenmarl/Fenmarl.h"
 
@@ -10,7 +9,8 @@ namespace fenmarl {
 
 void InstallX11Hook(CAbstractKeyboard* keyboard);
 void UninstallX11Hook();
-void PrepareX11Layout(unsigned int id);
+int PrepareX11Layout(unsigned int id);
+void SetX11State(unsigned int state, WORD deadChar);
 void BeginInjection();
 void EndInjection();
 UINT Inject(UINT count, const st_KBInput* inputs);

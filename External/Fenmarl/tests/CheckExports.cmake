@@ -3,7 +3,7 @@
 # (namespace std, emitted where they are used) and the linker's section
 # bounds are not the library's own and are left out.
 set(expected InstallHook UninstallHook GetKeyboards GetKeyboardData ProcessKeyboardEvent
-             SendKeyboardInput GetHookDescriptor DispatchHookEvents PrepareKeyboard)
+             SendKeyboardInput GetHookDescriptor DispatchHookEvents PrepareKeyboard SetKeyboardState)
 
 execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "BorrowedKeys.h"
 #include "Fenmarl/Fenmarl.h"
 #include "testing/X11KeyMap.h"
 #include "testing/XvfbServer.h"
@@ -53,6 +52,19 @@ protected:
         UninstallHook();
         if (display_) XCloseDisplay(display_);
     }
+
+    // A key of the user's, through the server before anything else happens.
+    void Key(unsigned int keycode, bool down)
+    {
+        XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+    void Tap(unsigned int keycode)
+    {
+        Key(keycode, true);
+        Key(keycode, false);
+    }
+    void SetLayouts(const char* layouts) { ASSERT_TRUE(kvxtest::SetLayouts(display_, layouts)) << layouts; }
 
     // Waits for the next key press at the window, running the hook's
     // events meanwhile; not arrived when none comes. The bound is generous: a
@@ -142,424 +154,263 @@ protected:
     Window window_ = 0;
 };
 
-TEST_F(FenmarlX11, InjectedCharactersArriveWhateverTheLayout)
-{
-    // one unit at a time, as the keyboard program sends them; a surrogate
-    // pair becomes one character, a lone surrogate nothing
-    Type(u"éйΩé😀\xD800.");
-    EXPECT_EQ(TextUpTo(U'.'), U"éйΩé😀.");
-    EXPECT_EQ(KeysHeld(), 0);
-
-    // a lone low surrogate is not sent; its release record is
-    const st_KBInput lone[2] = {{0, 0xDC00, KEYEVENTF_UNICODE, 0, 0},
-                                {0, 0xDC00, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
-    EXPECT_EQ(SendKeyboardInput(2, lone), 1u);
-    Type(u"!");
-    EXPECT_EQ(TextUpTo(U'!'), U"!");
-}
-
-TEST_F(FenmarlX11, CapsLockDoesNotChangeInjectedCharacters)
-{
-    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
-    XSync(display_, False);
-    Type(u"éйa.");
-    EXPECT_EQ(TextUpTo(U'.'), U"éйa.");
-}
-
-TEST_F(FenmarlX11, CtrlCombinationLeavesNoKeyHeld)
-{
-    SendKey(162, true);   // left Ctrl
-    SendKey('A', true);   // the letter, with no release of its own
-    SendKey(162, false);
-    Typed typed;
-    do typed = NextPress();
-    while (typed.arrived && typed.character == 0);  // Ctrl itself
-    EXPECT_EQ(typed.character, U'a');
-    EXPECT_TRUE(typed.state & ControlMask);
-    EXPECT_EQ(KeysHeld(), 0);
-
-    // a fixed key sends its press only; it is released all the same
-    SendKey(13, true);
-    typed = NextPress();
-    EXPECT_TRUE(typed.arrived);
-    EXPECT_EQ(typed.character, U'\r');
-    EXPECT_EQ(KeysHeld(), 0);
-}
-
-// The program's side of the hook with the Russian layout chosen: a key
-// types its character of the layout unless Ctrl is held; the program types
-// it itself, as its on-screen key does.
-class CRussianKeyboard : public CAbstractKeyboard {
+// The program's side of the hook: it records what the hook reports and
+// types nothing itself.
+class CRecordingKeyboard : public CAbstractKeyboard {
 public:
-    CRussianKeyboard() { EXPECT_EQ(GetKeyboardData(0x419, layout_), 1); }
-
-    int TranslateKey(int scanCode) override
-    {
-        if (ctrl_) return 0;
-        for (int i = 0; i < layout_.keyCount; ++i)
-            if (layout_.keys[i].scanCode == scanCode) return layout_.keys[i].chars[0];
-        return 0;
-    }
-    void OnKeyDown(int scanCode, int virtualKey, int) override
-    {
-        downs.emplace_back(scanCode, virtualKey);
-        if (virtualKey == 162) ctrl_ = true;
-        if (const int character = TranslateKey(scanCode)) {
-            const st_KBInput records[2] = {{0, WORD(character), KEYEVENTF_UNICODE, 0, 0},
-                                           {0, WORD(character), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
-            ProcessKeyboardEvent(0);
-            SendKeyboardInput(2, records);
-            ProcessKeyboardEvent(1);
-        }
-    }
-    void OnKeyUp(int scanCode, int virtualKey, int) override
-    {
-        ups.emplace_back(scanCode, virtualKey);
-        if (virtualKey == 162) ctrl_ = false;
-    }
-
+    int TranslateKey(int) override { return 0; }
+    void OnKeyDown(int scanCode, int virtualKey, int) override { downs.emplace_back(scanCode, virtualKey); }
+    void OnKeyUp(int scanCode, int virtualKey, int) override { ups.emplace_back(scanCode, virtualKey); }
     std::vector<std::pair<int, int>> downs, ups;
-
-private:
-    st_KBImpl layout_{};
-    bool ctrl_ = false;
 };
 
-TEST_F(FenmarlX11, HookSwallowsTranslatedKeysAndPassesTheOthers)
+TEST_F(FenmarlX11, ThePhysicalKeysTypeInTheLayoutShownWhileTheProgramSleeps)
+{
+    ASSERT_EQ(PrepareKeyboard(0x419) & KB_PREPARED_TRANSLATED, KB_PREPARED_TRANSLATED);
+    CRecordingKeyboard keyboard;
+    InstallHook(nullptr, &keyboard);
+    ASSERT_GE(GetHookDescriptor(), 0);
+    // the program never reads its hook here, as a stopped program would
+    // not: the keys arrive all the same, translated, with Shift and Caps Lock
+    Tap(38);
+    Key(50, true);
+    Tap(24);
+    Key(50, false);
+    Tap(66);
+    Tap(39);
+    Tap(66);
+    Tap(20);
+    std::u32string typed;
+    while (typed.size() < 4) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == KeyPress)
+            if (const char32_t c = xkb_keysym_to_utf32(uint32_t(kvxtest::KeysymRead(event.xkey))))
+                typed += c;
+    }
+    EXPECT_EQ(typed, U"фЙЫ-");
+    EXPECT_TRUE(keyboard.downs.empty());
+    // when it reads the hook again it learns of each key, in order
+    while (keyboard.ups.size() < 7)
+        ASSERT_TRUE(WaitAndDispatch()) << "keys not reported";
+    EXPECT_EQ(keyboard.downs, (std::vector<std::pair<int, int>>{
+                                  {30, 'A'}, {42, 160}, {16, 'Q'}, {58, 20}, {31, 'S'}, {58, 20}, {12, 0xBD}}));
+    // our own typing is not reported as the user's
+    Type(u"ж");
+    EXPECT_EQ(TextUpTo(U'ж'), U"ж");
+    EXPECT_EQ(keyboard.downs.size(), 7u);
+    // after UninstallHook the keys type as the user's layout has them
+    UninstallHook();
+    EXPECT_EQ(GetHookDescriptor(), -1);
+    Tap(24);
+    EXPECT_EQ(TextUpTo(U'q'), U"q");
+}
+
+TEST_F(FenmarlX11, CtrlAndAltKeepTheKeysOwnCharactersForShortcuts)
 {
     // another client holds Super+Q, as a window manager holds its shortcuts
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     XGrabKey(other, 24, Mod4Mask, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
     XSync(other, False);
-
-    CRussianKeyboard keyboard;
-    InstallHook(nullptr, &keyboard);
-    ASSERT_GE(GetHookDescriptor(), 0);
-    const auto key = [&](unsigned int keycode, bool down) {
-        XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
-        XFlush(display_);
-    };
-
-    // physical keys, one after the other: Q types the Russian letter, and
-    // the window never sees the Latin one
-    key(24, true);
-    key(24, false);
-    EXPECT_EQ(TextUpTo(U'й'), U"й");
-    // Ctrl+W is not translated and reaches the window as it is
-    key(37, true);
-    key(25, true);
-    key(25, false);
-    key(37, false);
+    PrepareKeyboard(0x419);
+    const std::pair<unsigned int, unsigned int> held[] = {{37, ControlMask}, {64, Mod1Mask}};
+    for (const auto& [modifier, mask] : held) {
+        Key(modifier, true);
+        Tap(25);
+        Key(modifier, false);
+        Typed typed;
+        do
+            typed = NextPress();
+        while (typed.arrived && typed.character == 0); // the modifier itself
+        EXPECT_EQ(typed.character, U'w') << modifier;
+        EXPECT_TRUE(typed.state & mask) << modifier;
+    }
+    // the on-screen Ctrl combination: the key's own letter with Ctrl, and no
+    // key left held
+    SendKey(162, true);
+    SendKey('A', true);
+    SendKey(162, false);
     Typed typed;
     do typed = NextPress();
-    while (typed.arrived && typed.character == 0);  // Ctrl itself
-    EXPECT_EQ(typed.character, U'w');
+    while (typed.arrived && typed.character == 0);
+    EXPECT_EQ(typed.character, U'a');
     EXPECT_TRUE(typed.state & ControlMask);
-    // Shift is no key of the layout; it is reported all the same
-    key(50, true);
-    key(50, false);
-    while (keyboard.ups.size() < 4)
-        ASSERT_TRUE(WaitAndDispatch()) << "key releases not reported";
-
-    // our own typing is not reported as the user's
-    Type(u".");
-    EXPECT_EQ(TextUpTo(U'.'), U".");
-    EXPECT_EQ(keyboard.downs, (std::vector<std::pair<int, int>>{{16, 'Q'}, {29, 162}, {17, 'W'}, {42, 160}}));
-    EXPECT_EQ(keyboard.ups, (std::vector<std::pair<int, int>>{{16, 'Q'}, {17, 'W'}, {29, 162}, {42, 160}}));
     EXPECT_EQ(KeysHeld(), 0);
-
-    // after UninstallHook the keys reach the window untouched
-    UninstallHook();
-    EXPECT_EQ(GetHookDescriptor(), -1);
-    key(24, true);
-    key(24, false);
-    EXPECT_EQ(TextUpTo(U'q'), U"q");
-    EXPECT_EQ(keyboard.downs.size(), 4u);
+    // a fixed key sends its press only; it is released all the same
+    SendKey(13, true);
+    typed = NextPress();
+    EXPECT_EQ(typed.character, U'\r');
+    EXPECT_EQ(KeysHeld(), 0);
     XCloseDisplay(other);
 }
 
-// The program's side, slow on the first key it types: it returns only when
-// the server's clock has passed the autorepeat delay and two repeats, so the
-// next key, taken by the hook's grab meanwhile, would repeat were its
-// release not seen. The server holds a request given a delay until its
-// clock has passed it, and the reply to the request after it waits too.
-class CSlowRussianKeyboard : public CRussianKeyboard {
-public:
-    explicit CSlowRussianKeyboard(Display* display) : display_(display) {}
-
-    void OnKeyDown(int scanCode, int virtualKey, int reserved) override
-    {
-        if (!slowed_ && TranslateKey(scanCode)) {
-            slowed_ = true;
-            unsigned int delay = 0, interval = 0;
-            XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay, &interval);
-            XTestFakeRelativeMotionEvent(display_, 0, 0, delay + 2 * interval);
-            XSync(display_, False);
-        }
-        CRussianKeyboard::OnKeyDown(scanCode, virtualKey, reserved);
-    }
-
-private:
-    Display* display_;
-    bool slowed_ = false;
-};
-
-TEST_F(FenmarlX11, KeyReleasedWhileTheProgramWasSlowTypesOnce)
+TEST_F(FenmarlX11, ClicksTypeEveryCharacterOfTheLayoutWithoutChangingTheMap)
 {
-    CSlowRussianKeyboard keyboard(display_);
-    InstallHook(nullptr, &keyboard);
-    ASSERT_GE(GetHookDescriptor(), 0);
-    // Q and W, each pressed and released, as a typist types
-    for (const auto& [keycode, down] : {std::pair{24u, true}, {24u, false}, {25u, true}, {25u, false}})
-        XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
-    XFlush(display_);
-    EXPECT_EQ(TextUpTo(U'ц'), U"йц");
-    Type(u".");
-    EXPECT_EQ(TextUpTo(U'.'), U".") << "the released key repeated";
-    EXPECT_EQ(keyboard.downs, (std::vector<std::pair<int, int>>{{16, 'Q'}, {17, 'W'}}));
-    EXPECT_EQ(KeysHeld(), 0);
-}
-
-using kvxtest::KeyMapNow;
-
-// The key codes whose keysyms differ between two maps, for the message.
-std::string Differences(const std::vector<std::vector<KeySym>>& a, const std::vector<std::vector<KeySym>>& b)
-{
-    std::string text;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (a[i] != b[i]) {
-            text += ' ';
-            text += std::to_string(i + 8);
-        }
-    return text.empty() ? " none" : text;
-}
-
-std::vector<KeyCode> EmptyKeyCodes(Display* display)
-{
-    int minKey, maxKey;
-    XDisplayKeycodes(display, &minKey, &maxKey);
-    const auto rows = KeyMapNow(display);
-    std::vector<KeyCode> empty;
-    for (int keycode = maxKey; keycode >= minKey; --keycode)
-        if (rows[size_t(keycode - minKey)].empty()) empty.push_back(KeyCode(keycode));
-    return empty;
-}
-
-// The notes of borrowed key codes on the root window: owner, key code.
-std::vector<std::pair<pid_t, KeyCode>> Notes(Display* display)
-{
-    std::vector<std::pair<pid_t, KeyCode>> notes;
-    const Atom atom = XInternAtom(display, "_FENMARL_BORROWED_KEYCODES", False);
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), atom, 0, 4096, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success && data) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i + 2 < count; i += 3) notes.emplace_back(pid_t(values[i + 1]), KeyCode(values[i + 2]));
-    }
-    if (data) XFree(data);
-    return notes;
-}
-
-void WriteNotes(Display* display, const std::vector<std::pair<pid_t, KeyCode>>& notes)
-{
-    const Atom atom = XInternAtom(display, "_FENMARL_BORROWED_KEYCODES", False);
-    std::vector<long> values;
-    for (const auto& [owner, keycode] : notes) {
-        values.push_back(long(fenmarl::BorrowedKeys::ThisHost()));
-        values.push_back(long(owner));
-        values.push_back(long(keycode));
-    }
-    XChangeProperty(display, DefaultRootWindow(display), atom, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(values.data()), int(values.size()));
-    XSync(display, False);
-}
-
-// Another instance that lives until the test ends it.
-class LiveProcess {
-public:
-    LiveProcess()
-    {
-        if (pipe(pipe_) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            char byte;
-            close(pipe_[1]);
-            [[maybe_unused]] auto got = read(pipe_[0], &byte, 1);
-            _exit(0);
-        }
-        close(pipe_[0]);
-    }
-    ~LiveProcess()
-    {
-        close(pipe_[1]);
-        if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    int pipe_[2] = {-1, -1};
-    pid_t pid_ = -1;
-};
-
-pid_t DeadProcess()
-{
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
-// Whether the server repeats the key code when it is held.
-bool Repeats(Display* display, KeyCode keycode)
-{
-    XKeyboardState state;
-    XGetKeyboardControl(display, &state);
-    return (state.auto_repeats[keycode / 8] >> (keycode % 8)) & 1;
-}
-
-TEST_F(FenmarlX11, BorrowedKeyCodesNeverRepeatWhileBorrowed)
-{
-    // A server that stalls between our press and release of a borrowed key
-    // code would take the key for held and repeat the character.
-    const std::vector<KeyCode> empty = EmptyKeyCodes(display_);
-    ASSERT_FALSE(empty.empty());
-    ASSERT_TRUE(Repeats(display_, empty[0]));
-    Type(u"ж");
-    EXPECT_EQ(TextUpTo(U'ж'), U"ж");
-    size_t ours = 0;
-    for (const auto& [owner, keycode] : Notes(display_)) {
-        ours += owner == getpid();
-        EXPECT_FALSE(Repeats(display_, keycode)) << int(keycode);
-    }
-    EXPECT_GE(ours, 2u);
-    UninstallHook();
-    for (KeyCode keycode : empty) EXPECT_TRUE(Repeats(display_, keycode)) << int(keycode);
-}
-
-TEST_F(FenmarlX11, BorrowedKeyCodesAreNotedNeverSharedAndGivenBack)
-{
-    const auto before = KeyMapNow(display_);
-    const std::vector<KeyCode> empty = EmptyKeyCodes(display_);
-    ASSERT_GE(empty.size(), 10u);
-    // a live instance holds the first empty key code; a killed one left the
-    // second mapped, and one killed that its parent has not reaped yet the
-    // third
-    LiveProcess live;
-    const pid_t dead = DeadProcess();
-    const pid_t zombie = fork();
-    if (zombie == 0)
-        _exit(0);
-    ASSERT_GT(zombie, 0);
-    siginfo_t ended{};
-    ASSERT_EQ(waitid(P_PID, id_t(zombie), &ended, WEXITED | WNOWAIT), 0); // ended, not reaped
-    KeySym cyrillic = XK_Cyrillic_i;
-    XChangeKeyboardMapping(display_, empty[1], 1, &cyrillic, 1);
-    XChangeKeyboardMapping(display_, empty[2], 1, &cyrillic, 1);
-    WriteNotes(display_, {{dead, empty[1]}, {live.pid(), empty[0]}, {zombie, empty[2]}});
-
-    // more characters than key codes, so that every one is used; the window
-    // reads each one as it comes, as a window of a user does
-    for (char16_t c : std::u16string(u"жэюяшщчцфыв")) {
-        Type(std::u16string(1, c));
-        EXPECT_EQ(TextUpTo(c), std::u32string(1, c));
-    }
-    const auto notes = Notes(display_);
-    size_t ours = 0;
-    for (const auto& [owner, keycode] : notes) {
-        EXPECT_NE(owner, dead);
-        EXPECT_NE(owner, zombie);
-        if (owner == getpid()) {
-            ++ours;
-            EXPECT_NE(keycode, empty[0]) << "a key code of a live instance was taken";
-        }
-    }
-    EXPECT_GE(ours, 2u);
-    waitpid(zombie, nullptr, 0);
-    int minKey, maxKey;
-    XDisplayKeycodes(display_, &minKey, &maxKey);
-    EXPECT_TRUE(KeyMapNow(display_)[size_t(empty[0] - minKey)].empty());
-
-    // at the end the display's map is as it was before the killed instance
-    // ran, and only the live instance's note is left
-    UninstallHook();
-    EXPECT_EQ(Differences(KeyMapNow(display_), before), " none");
-    EXPECT_EQ(Notes(display_), (std::vector<std::pair<pid_t, KeyCode>>{{live.pid(), empty[0]}}));
-
-    // with every empty key code held by a live instance nothing is typed
-    std::vector<std::pair<pid_t, KeyCode>> all;
-    for (KeyCode keycode : empty) all.emplace_back(live.pid(), keycode);
-    WriteNotes(display_, all);
-    const st_KBInput records[2] = {{0, WORD(u'ж'), KEYEVENTF_UNICODE, 0, 0},
-                                   {0, WORD(u'ж'), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
-    EXPECT_EQ(SendKeyboardInput(2, records), 1u) << "only the release record counts";
-    UninstallHook();
-    EXPECT_EQ(Differences(KeyMapNow(display_), before), " none");
-    WriteNotes(display_, {});
-}
-
-int KeyTypes(Display* display)
-{
-    XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask, XkbUseCoreKbd);
-    const int types = xkb ? xkb->map->num_types : -1;
-    if (xkb)
-        XkbFreeKeyboard(xkb, 0, True);
-    return types;
-}
-
-TEST_F(FenmarlX11, ALayoutShownTypesWithoutChangingTheMapAgain)
-{
-    const auto before = KeyMapNow(display_);
-    const int types = KeyTypes(display_);
     kvxtest::MapChangeCounter counter;
     ASSERT_TRUE(counter.Ready());
     PrepareKeyboard(0x419);
     EXPECT_EQ(counter.Changes(), 1);
-
-    // every letter, lower and upper case, with no change of the map
     std::u16string letters = u"ёЁ№";
     for (char16_t c = 0x410; c <= 0x44F; ++c)
         letters += c;
     Type(letters + u".");
-    std::u32string expected(letters.begin(), letters.end());
-    EXPECT_EQ(TextUpTo(U'.'), expected + U".");
-    // Caps Lock and a held Shift change none of them
+    EXPECT_EQ(TextUpTo(U'.'), std::u32string(letters.begin(), letters.end()) + U".");
+    // neither Caps Lock nor a held Shift changes them
     XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
-    XTestFakeKeyEvent(display_, 50, True, CurrentTime);
     XSync(display_, False);
     Type(u"фЖяЁ");
     EXPECT_EQ(TextUpTo(U'Ё'), U"фЖяЁ");
-    XTestFakeKeyEvent(display_, 50, False, CurrentTime);
     XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
     XSync(display_, False);
+    Key(50, true);
+    Type(u"фЖяЁ");
+    EXPECT_EQ(TextUpTo(U'Ё'), U"фЖяЁ");
+    Key(50, false);
+    // one unit at a time: a lone high surrogate types nothing, nor a lone
+    // low one (its release record counts), nor a character the map has
+    // nowhere
+    Type(u"\xD800.");
+    EXPECT_EQ(TextUpTo(U'.'), U".");
+    const st_KBInput lone[2] = {{0, 0xDC00, KEYEVENTF_UNICODE, 0, 0},
+                                {0, 0xDC00, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
+    EXPECT_EQ(SendKeyboardInput(2, lone), 1u);
+    const st_KBInput han[2] = {{0, 0x4E2D, KEYEVENTF_UNICODE, 0, 0},
+                               {0, 0x4E2D, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
+    EXPECT_EQ(SendKeyboardInput(2, han), 1u);
+    Type(u"!");
+    EXPECT_EQ(TextUpTo(U'!'), U"!");
+    EXPECT_EQ(KeysHeld(), 0);
     EXPECT_EQ(counter.Changes(), 0);
+}
 
-    // the next layout: one change again
-    PrepareKeyboard(0x408);
+TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
+{
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    PrepareKeyboard(0x407);
     EXPECT_EQ(counter.Changes(), 1);
-    Type(u"αβγΩς");
-    EXPECT_EQ(TextUpTo(U'ς'), U"αβγΩς");
-    EXPECT_EQ(counter.Changes(), 0);
+    // AltGr set on the screen: the physical Q types the German AltGr's @;
+    // so does Q with the right Alt held, AltGr in the layout's group where
+    // the user's layout has it as Alt
+    SetKeyboardState(KB_STATE_ALTGR, 0);
+    Tap(24);
+    SetKeyboardState(0, 0);
+    Key(108, true);
+    Tap(24);
+    Key(108, false);
+    Tap(24);
+    EXPECT_EQ(TextUpTo(U'q'), U"@@q");
+    SetKeyboardState(KB_STATE_CAPSLOCK, 0);
+    Tap(38);
+    SetKeyboardState(0, 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'a'), U"Aa");
+    EXPECT_EQ(counter.Changes(), 0) << "locks change no map";
+
+    // French: a dead key waiting makes its compositions ready, once
+    PrepareKeyboard(0x40C);
+    EXPECT_EQ(counter.Changes(), 1);
+    SetKeyboardState(0, u'^');
+    EXPECT_EQ(counter.Changes(), 1);
+    Type(u"êÊ");
+    EXPECT_EQ(TextUpTo(U'Ê'), U"êÊ");
+    SetKeyboardState(0, 0);
+    SetKeyboardState(0, u'^');
+    EXPECT_EQ(counter.Changes(), 0) << "the same dead key again";
+    SetKeyboardState(0, u'\u00A8');
+    Type(u"ë");
+    EXPECT_EQ(TextUpTo(U'ë'), U"ë");
+    EXPECT_EQ(counter.Changes(), 1);
+    // the physical dead key types the dead key itself, for the window's
+    // input method
+    XEvent event;
+    Tap(34);
+    do
+        XNextEvent(display_, &event);
+    while (event.type != KeyPress);
+    EXPECT_EQ(kvxtest::KeysymRead(event.xkey), KeySym(XK_dead_circumflex));
+}
+
+// Ends the process at once, as a kill does: nothing of the library's is
+// undone.
+void ShowAndDie(unsigned int layout)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        PrepareKeyboard(layout);
+        SetKeyboardState(KB_STATE_ALTGR, 0);
+        _exit(PrepareKeyboard(layout) & KB_PREPARED_TRANSLATED ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
+{
+    // two layouts of the user's, the second in use
+    ASSERT_NO_FATAL_FAILURE(SetLayouts("us,de"));
+    XkbLockGroup(display_, XkbUseCoreKbd, 1);
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    const int types = kvxtest::KeyTypeCount(display_);
+    // ours is the third group; the user's two type as before
+    PrepareKeyboard(0x419);
+    SetKeyboardState(KB_STATE_ALTGR, 0);
+    SetKeyboardState(0, 0);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'я'), U"я");
+    XkbLockGroup(display_, XkbUseCoreKbd, 1);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'y'), U"y") << "the German Y is on the Z key";
+    // the layout shown again: the keys type it again
+    PrepareKeyboard(0x419);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'я'), U"я");
     UninstallHook();
-    EXPECT_EQ(Differences(KeyMapNow(display_), before), " none");
+    const std::string after = kvxtest::KeyboardDescription(display_, types);
+    EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
+
+    // killed with AltGr locked: the map stays changed until a later start
+    ShowAndDie(0x419);
+    EXPECT_FALSE(kvxtest::KeyboardDescription(display_, types) == before);
+    PrepareKeyboard(0x408);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'α'), U"α");
+    UninstallHook();
+    const std::string afterKill = kvxtest::KeyboardDescription(display_, types);
+    EXPECT_TRUE(afterKill == before) << kvxtest::FirstDifference(before, afterKill);
     // our key type stays (the server lets no type go), and is taken again
     PrepareKeyboard(0x419);
     UninstallHook();
-    EXPECT_EQ(KeyTypes(display_), types + 1);
+    EXPECT_EQ(kvxtest::KeyTypeCount(display_), types + 1);
 }
 
-TEST_F(FenmarlX11, EveryKeyKeepsItsPlaceBehindTranslatedOnes)
+TEST_F(FenmarlX11, WithFourLayoutsOfTheUsersThePhysicalKeysTypeAsBefore)
 {
-    // Typed with no pause, the keys wait in the server while the program
-    // translates the first: the separators, digits and Return must not
-    // overtake the letters typed before them.
-    CRussianKeyboard keyboard;
+    ASSERT_NO_FATAL_FAILURE(SetLayouts("us,de,fr,gb"));
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    kvxtest::MapChangeCounter counter;
+    ASSERT_TRUE(counter.Ready());
+    EXPECT_EQ(PrepareKeyboard(0x419), 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'a'), U"a");
+    // a click types what the map has, nothing else
+    Type(u"s");
+    EXPECT_EQ(TextUpTo(U's'), U"s");
+    const st_KBInput shortI[2] = {{0, WORD(u'й'), KEYEVENTF_UNICODE, 0, 0},
+                                  {0, WORD(u'й'), KEYEVENTF_UNICODE | KEYEVENTF_KEYUP, 0, 0}};
+    EXPECT_EQ(SendKeyboardInput(2, shortI), 1u);
+    UninstallHook();
+    EXPECT_EQ(counter.Changes(), 0);
+    EXPECT_TRUE(kvxtest::KeyboardDescription(display_) == before);
+}
+
+TEST_F(FenmarlX11, KeysTypedWithNoPauseArriveInOrder)
+{
+    CRecordingKeyboard keyboard;
     PrepareKeyboard(0x419);
     InstallHook(nullptr, &keyboard);
-    ASSERT_GE(GetHookDescriptor(), 0);
     const unsigned int keys[] = {38, 56, 65, 54, 40, 65, 10, 11, 36}; // a b space c d space 1 2 Return
     constexpr int kRounds = 100;
     for (int round = 0; round < kRounds; ++round)
@@ -575,9 +426,10 @@ TEST_F(FenmarlX11, EveryKeyKeepsItsPlaceBehindTranslatedOnes)
     EXPECT_TRUE(typed == expected)
         << "the first difference at character "
         << std::mismatch(typed.begin(), typed.end(), expected.begin(), expected.end()).first - typed.begin();
-    EXPECT_EQ(keyboard.downs.size(), kRounds * std::size(keys));
     Type(u"!");
     EXPECT_EQ(TextUpTo(U'!'), U"!") << "more than was typed arrived";
+    while (keyboard.downs.size() < kRounds * std::size(keys))
+        ASSERT_TRUE(WaitAndDispatch());
     EXPECT_EQ(KeysHeld(), 0);
 }
 

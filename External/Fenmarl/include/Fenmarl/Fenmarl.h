@@ -23,8 +23,8 @@ class CAbstractKeyboard {
 public:
     virtual ~CAbstractKeyboard() {}
     // The low 16 bits: the UTF-16 character the key types in the chosen
-    // layout and modifier state, 0 for none. A non-zero result makes the
-    // hook swallow the physical key; the program types the character itself.
+    // layout and modifier state, 0 for none. This hook never asks: the X
+    // server types the physical keys in the layout itself (PrepareKeyboard).
     virtual int TranslateKey(int scanCode) = 0;
     virtual void OnKeyDown(int scanCode, int virtualKey, int reserved) = 0;
     virtual void OnKeyUp(int scanCode, int virtualKey, int reserved) = 0;
@@ -126,8 +126,9 @@ struct st_KBInput {
     ULONG_PTR dwExtraInfo;
 };
 
-// Installs the hook: the physical keys are reported to `keyboard`, and a key
-// that `keyboard` translates never reaches another window.
+// Installs the hook: the physical keys going down and up are reported to
+// `keyboard`. The hook holds no key back: a program that is stopped or busy
+// delays no key of any window.
 FENMARL_EXPORT void InstallHook(HWND window, CAbstractKeyboard* keyboard);
 FENMARL_EXPORT void UninstallHook();
 // Gives the next layout on each call (its id and the string id of its
@@ -135,22 +136,43 @@ FENMARL_EXPORT void UninstallHook();
 FENMARL_EXPORT void GetKeyboards(unsigned int& id, unsigned int& nameId);
 // Fills `data` with the layout `id`; 0 when there is no such layout.
 FENMARL_EXPORT int GetKeyboardData(unsigned int id, st_KBImpl& data);
-// The layout the program shows: its characters are put on key codes that
-// the display's keyboard map leaves empty, at once and in one change of the
-// map, so that typing them changes the map no more. Needs a display; the
-// key codes go back with UninstallHook.
-FENMARL_EXPORT void PrepareKeyboard(unsigned int id);
+// What PrepareKeyboard gives: the physical keys type in the layout, every
+// character the layout's keys type can be typed, another keyboard holds the
+// physical keys (this one takes them when it ends). 0: the display's map has
+// no room for the layout, and the physical keys type as before.
+#define KB_PREPARED_TRANSLATED 1
+#define KB_PREPARED_COMPLETE 2
+#define KB_PREPARED_WAITING 4
+
+// The layout the program shows: it is loaded into a keyboard group of the
+// display's own keymap, after the user's groups, in one change of the map,
+// and that group is locked, so the X server types the physical keys in the
+// layout itself; typing changes the map no more. Needs a display; the map
+// is put back as it was with UninstallHook (and, after a kill, by the next
+// start).
+FENMARL_EXPORT int PrepareKeyboard(unsigned int id);
+
+// The on-screen keyboard's state (KB_STATE_*) and the dead key waiting for
+// its letter (0 for none): Caps Lock and AltGr are locked at the server as
+// shown, the kana key chooses katakana or hiragana, and the dead key's
+// compositions are made ready to type. Changes the map only for the kana
+// and the dead key, and only when they change what the group holds.
+#define KB_STATE_CAPSLOCK 1
+#define KB_STATE_ALTGR 2
+#define KB_STATE_KATAKANA 4
+FENMARL_EXPORT void SetKeyboardState(unsigned int state, WORD deadChar);
 // 0 before the program injects input of its own and 1 after it, so the
 // hook does not take that input for the user's.
 FENMARL_EXPORT void ProcessKeyboardEvent(int stage);
 // Types the records into the window that has the focus; gives the number
-// of records sent (a lone low surrogate or a key the display lacks is not
-// sent). A character record types its character whole on its down record;
+// of records sent (a lone low surrogate, a character the map holds nowhere or
+// a key the display lacks is not sent). A character record types its
+// character whole on its down record, through a key of the layout's group
+// (or of the map) with the modifiers its level needs latched for that key;
 // the two halves of a surrogate pair, in two records or two calls, type one
-// character. While the hook is installed, what is typed keeps its place
-// among the keys the user types. Keys other than Shift, Ctrl and Alt that
-// are still held at ProcessKeyboardEvent(1), and every key still held at
-// UninstallHook, are released.
+// character. Keys other than Shift, Ctrl and Alt that are still held at
+// ProcessKeyboardEvent(1), and every key still held at UninstallHook, are
+// released.
 FENMARL_EXPORT UINT SendKeyboardInput(UINT count, const st_KBInput* inputs);
 // The descriptor the program watches while the hook is installed (-1 when
 // none); when it is readable the program calls DispatchHookEvents.

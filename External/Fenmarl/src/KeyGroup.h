@@ -1,0 +1,100 @@
+#pragma once
+// The layout shown, loaded into a keyboard group of the X server's own
+// keymap, after the user's groups, and that group locked: the server
+// translates the physical keys itself, whether the program runs or not.
+// The layout keys get the group (GroupContent on the levels of
+// GroupLevels); a key that has fewer groups gets copies of its own up to
+// ours, so it types as before in the user's groups. What each key had is
+// noted on the root window first (GroupRecord), so that a later start puts
+// back what an instance that was killed left.
+//
+// Clicks type through the same keys: a character is found on a level of
+// the group, and the modifiers that level needs (and our group, where
+// another is in use) are latched for the one key press.
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "GroupContent.h"
+#include "GroupLevels.h"
+#include "GroupRecord.h"
+
+namespace fenmarl {
+
+// How to type one character: latch `latchMods` (and group `latchGroup`
+// where it is not -1), then press and release `keycode`.
+struct Stroke {
+    KeyCode keycode = 0;
+    unsigned int latchMods = 0;
+    int latchGroup = -1;
+};
+
+class KeyGroup {
+public:
+    explicit KeyGroup(Display* display);
+    ~KeyGroup();
+    KeyGroup(const KeyGroup&) = delete;
+    KeyGroup& operator=(const KeyGroup&) = delete;
+
+    // Puts layout `id` (with the kana of `katakana` and the compositions of
+    // the dead key `deadChar`) into our group, in one change of the map,
+    // and locks the group the first time. `beforeChange` runs before the
+    // map changes (not when nothing changes). False when the map has no
+    // group left for ours (it holds four) or the layout does not build.
+    bool Load(unsigned int id, bool katakana, WORD deadChar, const std::function<void()>& beforeChange);
+    bool Loaded() const { return group_ >= 0; }
+    // Locks our group again (the user may have switched to a group of
+    // theirs meanwhile).
+    void Lock();
+    // Every character the layout's clicks type found a level.
+    bool Complete() const { return complete_; }
+    // Locks Caps Lock and AltGr as the on-screen keyboard shows them; only
+    // what changed since the last call is sent.
+    void SetLocks(bool capsLock, bool altGr);
+    // Takes our group out of the map (the keys as they were, the group that
+    // was locked before locked again), in one change.
+    void Remove();
+    // Puts back what the recorded group of an instance that ended left.
+    static void RemoveLeftOver(Display* display);
+
+    // How to type the character now; false when no key of the map can.
+    bool Find(char32_t character, Stroke& stroke);
+    // The keyboard map changed (another client's change, or ours).
+    void MapChanged() { stale_ = true; }
+
+    // The real modifiers no key of the map sets.
+    static unsigned int FreeModifiers(XkbDescPtr xkb);
+
+private:
+    bool Refresh();
+    void ChooseModifiers();
+    int EnsureType();
+    void NameType(int type);
+    bool IsOurs(KeyCode keycode) const;
+    bool Extend(KeyCode keycode, int type);
+    bool WantsRightAlt(const st_KBImpl& layout) const;
+    void WriteRightAlt();
+    void WriteKey(const GroupKey& key);
+    bool FindOurs(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;
+    bool FindInMap(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;
+    GroupRecord Record() const;
+
+    Display* display_;
+    XkbDescPtr xkb_ = nullptr;
+    bool stale_ = true;
+    int group_ = -1;
+    int type_ = -1;
+    unsigned int savedGroup_ = 0;
+    GroupLevels levels_;
+    std::map<KeyCode, GroupRecord::Key> originals_; // the keys extended, as they were
+    std::vector<GroupKey> content_;
+    bool complete_ = true;
+    int lockedCaps_ = -1; // as last sent; -1 for nothing sent
+    int lockedAltGr_ = -1;
+};
+
+} // namespace fenmarl
