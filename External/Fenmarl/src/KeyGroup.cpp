@@ -448,7 +448,9 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     XUngrabServer(display_);
     if (first)
         XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
-    XFlush(display_);
+    // in effect when this returns, for keys that come over other
+    // connections too
+    XSync(display_, False);
     stale_ = true;
     return true;
 }
@@ -458,7 +460,7 @@ void KeyGroup::Lock()
     if (group_ < 0)
         return;
     XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void KeyGroup::SetLocks(bool capsLock, bool altGr)
@@ -478,7 +480,7 @@ void KeyGroup::SetLocks(bool capsLock, bool altGr)
     }
     if (affect) {
         XkbLockModifiers(display_, XkbUseCoreKbd, affect, values);
-        XFlush(display_);
+        XSync(display_, False);
     }
 }
 
