@@ -22,6 +22,7 @@ The protocol is described in README.md beside this file.
 import argparse
 import base64
 import collections
+import ctypes
 import datetime
 import hashlib
 import hmac
@@ -156,6 +157,24 @@ def account_key(email):
 def _hash(password, salt, n, r, p):
     return hashlib.scrypt(password.encode("utf-8"), salt=salt, n=n, r=r, p=p,
                           maxmem=64 * 1024 * 1024, dklen=SCRYPT_LENGTH)
+
+
+# glibc's mallopt parameter: the size from which a block is mapped from
+# the system on its own and given back when freed.
+_M_MMAP_THRESHOLD = -3
+
+
+def _give_back_large_blocks():
+    """Has the C allocator (glibc's) map blocks of 1 MiB and more from the
+    system and give them back when freed. By default it does so only until
+    it sees such a block freed; then a password check's 16 MiB (scrypt)
+    stays with the memory pool of each thread that made one, and many
+    connections' threads keep hundreds of megabytes."""
+    try:
+        mallopt = ctypes.CDLL(None).mallopt
+    except (OSError, AttributeError):
+        return
+    mallopt(_M_MMAP_THRESHOLD, 1 << 20)
 
 
 class _Accounts:
@@ -1091,6 +1110,7 @@ def make_app(store, requests_at_once=None, throttle=None):
     BUSY_WAIT_SECONDS for their turn, then get 503. A throttle
     (LoginThrottle) slows failed logins by the client's address
     (REMOTE_ADDR); without one they are not slowed."""
+    _give_back_large_blocks()
     service = _Service(store, _Turns(requests_at_once or REQUESTS_AT_ONCE), _Spools(), throttle or _NoThrottle())
 
     def app(environ, start_response):
