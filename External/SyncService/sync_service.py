@@ -77,7 +77,8 @@ BUSY_WAIT_SECONDS = 30
 # Connections the built-in server serves at once. Past them a new
 # connection takes the place of the slowest of those that wait for their
 # client (none younger than DROP_GRACE_SECONDS), or is answered 503 at once
-# (at most REFUSALS_AT_ONCE at a time; more are closed at once). An address
+# (at most REFUSALS_AT_ONCE at a time, each with REFUSAL_SECONDS for its
+# handshake and head; more are closed at once). An address
 # whose connection was dropped so takes nobody's place for DROPPED_SECONDS
 # (the last DROPPED_RECORDS such addresses are kept). Connections from one
 # address beyond their own limit are closed at once. The listening queue
@@ -85,6 +86,7 @@ BUSY_WAIT_SECONDS = 30
 CONNECTIONS_AT_ONCE = 256
 CONNECTIONS_PER_ADDRESS = 16
 REFUSALS_AT_ONCE = 16
+REFUSAL_SECONDS = 2
 DROP_GRACE_SECONDS = 1
 DROPPED_SECONDS = 60
 DROPPED_RECORDS = 4096
@@ -1420,7 +1422,8 @@ class TlsServer(WSGIServer):
     once); past them a newcomer takes the place of the slowest connection
     (the fewest bytes a second) that waits for its client and is older
     than grace_seconds, unless the newcomer's address lost one so within
-    DROPPED_SECONDS; else it is answered 503 at once. A connection whose
+    DROPPED_SECONDS; else it is answered 503 at once (within
+    REFUSAL_SECONDS). A connection whose
     handshake, request line and headers take longer than head_seconds, or
     a piece of whose body or reply takes longer than piece_seconds, is
     dropped."""
@@ -1515,7 +1518,8 @@ class TlsServer(WSGIServer):
             self._release(connection)
 
     def _answer(self, connection, client_address, app):
-        deadline = connection.accepted + self.head_seconds
+        head_seconds = self.head_seconds if app is not _refuse else min(self.head_seconds, REFUSAL_SECONDS)
+        deadline = connection.accepted + head_seconds
         try:
             secured = connection.secure(self.context)
             if secured is None:
