@@ -1423,10 +1423,9 @@ class TlsServer(WSGIServer):
     (the fewest bytes a second) that waits for its client and is older
     than grace_seconds, unless the newcomer's address lost one so within
     DROPPED_SECONDS; else it is answered 503 at once (within
-    REFUSAL_SECONDS). A connection whose
-    handshake, request line and headers take longer than head_seconds, or
-    a piece of whose body or reply takes longer than piece_seconds, is
-    dropped."""
+    REFUSAL_SECONDS). A connection whose handshake, request line and
+    headers take longer than head_seconds, or a piece of whose body or
+    reply takes longer than piece_seconds, is dropped."""
 
     request_queue_size = LISTEN_BACKLOG
 
