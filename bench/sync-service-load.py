@@ -34,15 +34,7 @@ import time
 import zlib
 from urllib.parse import urlencode
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SERVICE = os.path.join(ROOT, "External", "SyncService")
-sys.path.insert(0, SERVICE)
-sys.path.insert(0, os.path.join(SERVICE, "tests"))
-try:
-    import sync_service  # noqa: E402
-except ImportError as missing:
-    sys.exit("%s: run this with Debian's /usr/bin/python3, which has python3-ijson and python3-psycopg2 "
-             "(tools/install-deps.sh --bench installs them)" % missing)
+from sync_service_bench import SERVICE, sync_service  # noqa: E402
 from pg_cluster import Cluster, available  # noqa: E402
 
 PASSWORD = "load test"

@@ -21,15 +21,18 @@ The protocol is described in README.md beside this file.
 
 import argparse
 import base64
+import collections
+import ctypes
 import datetime
 import hashlib
 import hmac
 import io
+import math
 import os
 import re
 import secrets
 import signal
-import socketserver
+import socket
 import sqlite3
 import ssl
 import sys
@@ -71,11 +74,34 @@ DRAIN_BYTES = 1024 * 1024
 # this long for their turn, then get 503.
 REQUESTS_AT_ONCE = 8
 BUSY_WAIT_SECONDS = 30
-# Connections the built-in server serves at once; more wait in the
-# listening queue. Connections from one address beyond their own limit
-# are closed at once.
-CONNECTIONS_AT_ONCE = 64
+# Connections the built-in server serves at once. Past them a new
+# connection takes the place of the slowest of those that wait for their
+# client (none younger than DROP_GRACE_SECONDS), or is answered 503 at once
+# (at most REFUSALS_AT_ONCE at a time, each with REFUSAL_SECONDS for its
+# handshake and head; more are closed at once). An address
+# whose connection was dropped so takes nobody's place for DROPPED_SECONDS
+# (the last DROPPED_RECORDS such addresses are kept). Connections from one
+# address beyond their own limit are closed at once. The listening queue
+# holds LISTEN_BACKLOG connections that the server has yet to take.
+CONNECTIONS_AT_ONCE = 256
 CONNECTIONS_PER_ADDRESS = 16
+REFUSALS_AT_ONCE = 16
+REFUSAL_SECONDS = 2
+DROP_GRACE_SECONDS = 1
+DROPPED_SECONDS = 60
+DROPPED_RECORDS = 4096
+LISTEN_BACKLOG = 1024
+# Failed logins at the built-in server: an address may fail this many
+# times, and this many for one account, before each further failure makes
+# it wait before its next try there (1 s, doubling up to the most); a try
+# during the wait is refused (429) unchecked. A record is forgotten this
+# long after its last failure, and at most LOGIN_RECORDS of each kind are
+# kept (the oldest go first).
+LOGIN_FREE_PER_ADDRESS = 20
+LOGIN_FREE_PER_ACCOUNT = 5
+LOGIN_MAX_WAIT_SECONDS = 60
+LOGIN_FORGET_SECONDS = 15 * 60
+LOGIN_RECORDS = 10000
 # scrypt cost: 16 MiB of memory per check.
 SCRYPT_N = 1 << 14
 SCRYPT_R = 8
@@ -133,6 +159,24 @@ def account_key(email):
 def _hash(password, salt, n, r, p):
     return hashlib.scrypt(password.encode("utf-8"), salt=salt, n=n, r=r, p=p,
                           maxmem=64 * 1024 * 1024, dklen=SCRYPT_LENGTH)
+
+
+# glibc's mallopt parameter: the size from which a block is mapped from
+# the system on its own and given back when freed.
+_M_MMAP_THRESHOLD = -3
+
+
+def _give_back_large_blocks():
+    """Has the C allocator (glibc's) map blocks of 1 MiB and more from the
+    system and give them back when freed. By default it does so only until
+    it sees such a block freed; then a password check's 16 MiB (scrypt)
+    stays with the memory pool of each thread that made one, and many
+    connections' threads keep hundreds of megabytes."""
+    try:
+        mallopt = ctypes.CDLL(None).mallopt
+    except (OSError, AttributeError):
+        return
+    mallopt(_M_MMAP_THRESHOLD, 1 << 20)
 
 
 class _Accounts:
@@ -234,16 +278,17 @@ class Store(_Accounts):
         return True
 
     def open_copy(self, key):
-        """The size of the account's stored copy (0 when it has none) and
-        its bytes as pieces (_StoredPieces), read from the file as they are
-        taken."""
+        """The version and size of the account's stored copy (0 and 0 when
+        it has none) and its bytes as pieces (_StoredPieces), read from the
+        file as they are taken."""
         connection = self._connect().connection
         try:
             connection.execute("BEGIN")
-            row = connection.execute("SELECT rowid, length(data) FROM copy WHERE email = ?", (key,)).fetchone()
+            row = connection.execute("SELECT rowid, version, length(data) FROM copy WHERE email = ?",
+                                     (key,)).fetchone()
             if row is None:
                 connection.close()
-                return 0, iter(())
+                return 0, 0, _StoredPieces(lambda: b"", None)
             blob = connection.blobopen("copy", "data", row[0], readonly=True)
         except BaseException:
             connection.close()
@@ -255,7 +300,7 @@ class Store(_Accounts):
             finally:
                 connection.close()
 
-        return row[1], _StoredPieces(lambda: blob.read(PIECE_BYTES), close)
+        return row[1], row[2], _StoredPieces(lambda: blob.read(PIECE_BYTES), close)
 
 
 class _StoredPieces:
@@ -387,15 +432,15 @@ class PostgresStore(_Accounts):
         try:
             cursor = connection.cursor()
             cursor.execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")
-            cursor.execute("SELECT length(data) FROM copy WHERE email = %s", (key,))
+            cursor.execute("SELECT version, length(data) FROM copy WHERE email = %s", (key,))
             row = cursor.fetchone()
         except BaseException:
             pool.putconn(connection, close=True)
             raise
         if row is None:
             close()
-            return 0, iter(())
-        size = row[0]
+            return 0, 0, _StoredPieces(lambda: b"", None)
+        version, size = row
         state = {"offset": 0, "held": b""}
 
         def read():
@@ -407,7 +452,7 @@ class PostgresStore(_Accounts):
             piece, state["held"] = state["held"][:PIECE_BYTES], state["held"][PIECE_BYTES:]
             return bytes(piece)
 
-        return size, _StoredPieces(read, close)
+        return version, size, _StoredPieces(read, close)
 
 
 class _PooledTransaction:
@@ -738,8 +783,9 @@ def check_copy(spool):
     return version
 
 
-def _reply(start_response, status, body=b"", content_type="text/plain; charset=utf-8"):
-    start_response(status, [("Content-Type", content_type), ("Content-Length", str(len(body)))])
+def _reply(start_response, status, body=b"", headers=()):
+    start_response(status, [("Content-Type", "text/plain; charset=utf-8"), ("Content-Length", str(len(body)))]
+                   + list(headers))
     return [body]
 
 
@@ -861,8 +907,9 @@ class _Busy(Exception):
 class _Turns:
     """The requests that an application object works on at once. A request
     holds a turn only while the service works on it (checking the
-    password, checking and storing a copy, reading out a stored one),
-    never while it waits for the request's bytes."""
+    password, checking and storing a copy, taking a stored one out to the
+    file that its reply is sent from), never while it waits for the
+    client's bytes nor while its reply is sent."""
 
     def __init__(self, count):
         self._turns = threading.BoundedSemaphore(count)
@@ -883,32 +930,190 @@ class _Turns:
         return False
 
 
-class _Reply:
-    """A reply's body as pieces; closing it (the server does, sent or not)
-    closes the pieces and then runs the closers, once."""
+class LoginThrottle:
+    """Slows failed logins per address, and per account at an address: an
+    address may fail LOGIN_FREE_PER_ADDRESS times, and LOGIN_FREE_PER_ACCOUNT
+    times for one account, before each further failure makes it wait before
+    its next try there, 1 s doubling up to LOGIN_MAX_WAIT_SECONDS. Other
+    addresses are never slowed by them. Once past its free failures an
+    address takes its next wait as it is let in, so that tries sent at
+    once cannot all slip in before the wait; before that, tries at once
+    are all let in (they are bounded by the connections of an address). A
+    record is forgotten LOGIN_FORGET_SECONDS after its last failure, and at
+    most LOGIN_RECORDS of each kind are kept, the oldest going first, so
+    that a client of many addresses cannot grow them without bound."""
 
-    def __init__(self, pieces, *closers):
-        self._pieces = pieces
-        self._closers = list(closers)
+    def __init__(self, clock=time.monotonic):
+        self._clock = clock
+        self._lock = threading.Lock()
+        # [failures, time of the last, end of the wait] of each address,
+        # and of each address and account (by a digest of both, so that a
+        # long address costs no more than a short one).
+        self._addresses = collections.OrderedDict()
+        self._accounts = collections.OrderedDict()
+
+    def _records(self, address, key):
+        pair = hashlib.blake2b(("%s\n%s" % (address, key)).encode("utf-8", "surrogatepass"), digest_size=16)
+        return ((self._addresses, address, LOGIN_FREE_PER_ADDRESS),
+                (self._accounts, pair.digest(), LOGIN_FREE_PER_ACCOUNT))
+
+    def admit(self, address, key):
+        """0 when the address may try the account (key) now; else the
+        seconds that it must wait. A try let in ends in failed() or
+        passed()."""
+        now = self._clock()
+        records = self._records(address, key)
+        with self._lock:
+            live = []
+            for table, name, free in records:
+                record = table.get(name)
+                if record is not None and now - record[1] > LOGIN_FORGET_SECONDS:
+                    del table[name]
+                elif record is not None:
+                    live.append((record, free))
+            wait = max([record[2] - now for record, _ in live], default=0)
+            if wait > 0:
+                return wait
+            for record, free in live:
+                if record[0] >= free:
+                    record[2] = now + self._wait_after(record[0] + 1, free)
+        return 0
+
+    def failed(self, address, key):
+        """The try that admit let in had a wrong address or password."""
+        now = self._clock()
+        with self._lock:
+            for table, name, free in self._records(address, key):
+                record = table.pop(name, None) or [0, now, now]
+                record[0] += 1
+                record[1] = now
+                if record[0] > free:
+                    record[2] = max(record[2], now + self._wait_after(record[0], free))
+                table[name] = record  # the newest last
+                while len(table) > LOGIN_RECORDS:
+                    table.popitem(last=False)
+
+    def passed(self, address, key):
+        """The try that admit let in had the right password: the account
+        starts again from nothing at the address; the address keeps its
+        failures."""
+        with self._lock:
+            self._accounts.pop(self._records(address, key)[1][1], None)
+
+    @staticmethod
+    def _wait_after(failures, free):
+        return min(LOGIN_MAX_WAIT_SECONDS, 2 ** min(failures - free - 1, 32))
+
+
+class _NoThrottle:
+    """Failed logins not slowed (the client's address is not known)."""
+
+    def admit(self, address, key):
+        return 0
+
+    def failed(self, address, key):
+        pass
+
+    def passed(self, address, key):
+        pass
+
+
+class _Spool:
+    """A stored copy's bytes in a temporary file, and the replies that
+    send them."""
+
+    def __init__(self, name, size):
+        self.name = name
+        self.size = size
+        self.users = 1
+        self.file = tempfile.TemporaryFile()
+
+
+class _Spools:
+    """The copies from which downloads are answered: each taken from the
+    store in one go while the request has its turn, so that a reply being
+    sent holds neither a turn nor anything of the store. The replies of
+    one version of one account share one file, which goes when the last of
+    them is done."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._spools = {}
+
+    def open(self, store, key):
+        """The size of the account's stored copy and its pieces (closed by
+        the server once sent or dropped)."""
+        version, size, stored = store.open_copy(key)
+        try:
+            if not size:
+                return 0, iter(())
+            with self._lock:
+                spool = self._spools.get((key, version))
+                if spool is not None and spool.size == size:
+                    spool.users += 1
+                    return size, _SpoolPieces(self, spool)
+            spool = _Spool((key, version), size)
+            try:
+                for piece in stored:
+                    spool.file.write(piece)
+                spool.file.flush()
+                if spool.file.tell() != size:
+                    raise OSError("the stored copy is not as long as it says")
+            except BaseException:
+                spool.file.close()
+                raise
+            with self._lock:
+                self._spools.setdefault(spool.name, spool)
+            return size, _SpoolPieces(self, spool)
+        finally:
+            stored.close()
+
+    def release(self, spool):
+        with self._lock:
+            spool.users -= 1
+            if spool.users:
+                return
+            if self._spools.get(spool.name) is spool:
+                del self._spools[spool.name]
+        spool.file.close()
+
+
+class _SpoolPieces:
+    """A reply's body from a spooled copy, a piece read as it is taken;
+    closing it (the server does, sent or not) lets the spool go."""
+
+    def __init__(self, spools, spool):
+        self._spools = spools
+        self._spool = spool
+        self._offset = 0
 
     def __iter__(self):
-        return iter(self._pieces)
+        return self
+
+    def __next__(self):
+        spool = self._spool
+        if spool is None or self._offset >= spool.size:
+            raise StopIteration
+        piece = os.pread(spool.file.fileno(), min(PIECE_BYTES, spool.size - self._offset), self._offset)
+        if not piece:
+            raise OSError("the spooled copy ends early")
+        self._offset += len(piece)
+        return piece
 
     def close(self):
-        closers, self._closers = self._closers, []
-        try:
-            if hasattr(self._pieces, "close"):
-                self._pieces.close()
-        finally:
-            for closer in closers:
-                closer()
+        spool, self._spool = self._spool, None
+        if spool is not None:
+            self._spools.release(spool)
 
 
-def make_app(store, requests_at_once=None):
+def make_app(store, requests_at_once=None, throttle=None):
     """The service over store. At most requests_at_once requests (default
     REQUESTS_AT_ONCE) are worked on at once; the others wait up to
-    BUSY_WAIT_SECONDS for their turn, then get 503."""
-    turns = _Turns(requests_at_once or REQUESTS_AT_ONCE)
+    BUSY_WAIT_SECONDS for their turn, then get 503. A throttle
+    (LoginThrottle) slows failed logins by the client's address
+    (REMOTE_ADDR); without one they are not slowed."""
+    _give_back_large_blocks()
+    service = _Service(store, _Turns(requests_at_once or REQUESTS_AT_ONCE), _Spools(), throttle or _NoThrottle())
 
     def app(environ, start_response):
         if environ.get("REQUEST_METHOD") != "POST":
@@ -922,18 +1127,52 @@ def make_app(store, requests_at_once=None):
         if length > MAX_BODY_BYTES:
             return _reply(start_response, "413 Payload Too Large", b"request too large\n")
         try:
-            return _serve(store, turns, start_response, _FormReader(environ["wsgi.input"], length))
+            return _serve(service, environ.get("REMOTE_ADDR", ""), start_response,
+                          _FormReader(environ["wsgi.input"], length))
         except (Malformed, UnicodeDecodeError):
             return _reply(start_response, "400 Bad Request", b"malformed request\n")
         except _Busy:
-            start_response("503 Service Unavailable", [("Content-Type", "text/plain; charset=utf-8"),
-                                                       ("Content-Length", "5"), ("Retry-After", "10")])
-            return [b"busy\n"]
+            return _busy(start_response)
 
     return app
 
 
-def _serve(store, turns, start_response, form):
+def _busy(start_response):
+    return _reply(start_response, "503 Service Unavailable", b"busy\n", headers=[("Retry-After", "10")])
+
+
+def _refuse(environ, start_response):
+    """The built-in server's answer on a connection past its bound."""
+    return _busy(start_response)
+
+
+class _Service:
+    """What an application object's requests share: the store, the turns,
+    the spooled replies and the throttle of failed logins."""
+
+    def __init__(self, store, turns, spools, throttle):
+        self.store = store
+        self.turns = turns
+        self.spools = spools
+        self.throttle = throttle
+
+    def log_in(self, address, fields):
+        """The account's key, or None and the seconds that the address
+        must wait before it may try the account again (0: a wrong
+        address or password)."""
+        tried = account_key(fields["email"])
+        wait = self.throttle.admit(address, tried)
+        if wait:
+            return None, wait
+        key = self.store.check(fields["email"], fields["password"])
+        if key is None:
+            self.throttle.failed(address, tried)
+        else:
+            self.throttle.passed(address, key)
+        return key, 0
+
+
+def _serve(service, address, start_response, form):
     # The account's fields come first, read without a turn: the copy is
     # neither read nor decoded for a request that fails to authenticate.
     fields = {}
@@ -945,29 +1184,25 @@ def _serve(store, turns, start_response, form):
         name = form.next_name()
     if len(fields) != 3:
         raise Malformed("a missing field")
-    if fields["op"] == "download" and name is None:
-        # The request is whole: one turn for the check and the reply.
-        turns.take()
-        try:
-            key = store.check(fields["email"], fields["password"])
-            if key is not None:
-                size, pieces = store.open_copy(key)
-                start_response("200 OK", [("Content-Type", "application/octet-stream"),
-                                          ("Content-Length", str(size))])
-                return _Reply(pieces, turns.give_back)
-        except BaseException:
-            turns.give_back()
-            raise
-        turns.give_back()
-    else:
-        with turns:
-            key = store.check(fields["email"], fields["password"])
+    download = fields["op"] == "download" and name is None
+    with service.turns:
+        key, wait = service.log_in(address, fields)
+        if key is not None and download:
+            # The request is whole: its reply is taken from the store now,
+            # and sent without the turn.
+            size, pieces = service.spools.open(service.store, key)
     if key is None:
         # A short rest is read so that the client gets the reply; a long
         # one is left, and the connection closes unread.
         if form.unread <= DRAIN_BYTES:
             form.drain()
+        if wait:
+            return _reply(start_response, "429 Too Many Requests", b"too many failed logins, wait\n",
+                          headers=[("Retry-After", str(math.ceil(wait)))])
         return _reply(start_response, "401 Unauthorized", b"wrong e-mail address or password\n")
+    if download:
+        start_response("200 OK", [("Content-Type", "application/octet-stream"), ("Content-Length", str(size))])
+        return pieces
     if fields["op"] == "download":
         raise Malformed("a download carries no copy")
     if fields["op"] != "upload":
@@ -979,11 +1214,11 @@ def _serve(store, turns, start_response, form):
         form.stream_last_value(decoder)
         decoder.finish()
         # The request is whole: a turn to check and store it.
-        with turns:
+        with service.turns:
             spool.seek(0)
             version = check_copy(spool)
             spool.seek(0)
-            if not store.put_copy(key, spool, decoder.size, version):
+            if not service.store.put_copy(key, spool, decoder.size, version):
                 return _reply(start_response, "409 Conflict", b"the account's copy has changed\n")
     return _reply(start_response, "200 OK", b"OK\n")
 
@@ -1000,16 +1235,70 @@ _default_app = None
 
 
 class _Overdue(ConnectionAbortedError):
-    """A client too slow for the server's bounds; its connection is
-    dropped."""
+    """A client too slow for the server's bounds, or one whose connection
+    is gone; its connection is closed."""
+
+
+class _Connection:
+    """A connection that the built-in server took: its address, when it
+    was taken, the bytes it has moved, whether it waits for its client,
+    and its socket, so that the server can drop it from another thread.
+    slot says what it holds: "serve", "refuse", or None once dropped for a
+    newcomer."""
+
+    def __init__(self, request, address, slot, now):
+        self.address = address
+        self.slot = slot
+        self.accepted = now
+        self.moved = 0
+        self.waiting = True
+        self.dropped = False
+        self._socket = request
+        self._lock = threading.Lock()
+
+    def rate(self, now):
+        """Bytes a second since it was taken."""
+        return self.moved / max(now - self.accepted, 1e-3)
+
+    def secure(self, context):
+        """Its socket in TLS, the handshake still to come; None once
+        dropped."""
+        with self._lock:
+            if self.dropped:
+                return None
+            self._socket = context.wrap_socket(self._socket, server_side=True, do_handshake_on_connect=False)
+            return self._socket
+
+    def drop(self):
+        """Ends its reads and writes where they are, from any thread."""
+        with self._lock:
+            self.dropped = True
+            if self._socket is not None:
+                try:
+                    # Past TLS: the socket's own shutdown, not TLS's.
+                    socket.socket.shutdown(self._socket, socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def close(self):
+        with self._lock:
+            connection, self._socket = self._socket, None
+        if connection is not None:
+            connection.close()
 
 
 class _TimedStream(io.RawIOBase):
     """A served connection whose reads end at a deadline (a read past it
-    raises _Overdue) and whose writes each have write_seconds."""
+    raises _Overdue) and whose writes each have write_seconds; it notes
+    the bytes moved and the waits for the client in its _Connection."""
 
-    def __init__(self, connection, deadline, write_seconds):
+    # A write is sent in pieces of this size, so that the bytes moved grow
+    # as a slow client takes them.
+    _SEND_BYTES = 16 * 1024
+
+    def __init__(self, connection, record, deadline, write_seconds):
         self._connection = connection
+        self._record = record
         self.deadline = deadline
         self._write_seconds = write_seconds
         self.overdue = False
@@ -1022,22 +1311,42 @@ class _TimedStream(io.RawIOBase):
 
     def readinto(self, buffer):
         left = self.deadline - time.monotonic()
+        self._record.waiting = True
         try:
             if left <= 0:
                 raise TimeoutError()
             self._connection.settimeout(left)
-            return self._connection.recv_into(buffer)
+            count = self._connection.recv_into(buffer)
         except TimeoutError:
             self.overdue = True
             raise _Overdue("the client is too slow") from None
+        except OSError as error:
+            raise _Overdue("the connection is gone") from error
+        finally:
+            self._record.waiting = False
+        self._record.moved += count
+        return count
 
     def write(self, data):
-        self._connection.settimeout(self._write_seconds)
+        deadline = time.monotonic() + self._write_seconds
+        view = memoryview(data).cast("B")
+        self._record.waiting = True
         try:
-            self._connection.sendall(data)
+            while view:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError()
+                self._connection.settimeout(left)
+                sent = self._connection.send(view[:self._SEND_BYTES])
+                self._record.moved += sent
+                view = view[sent:]
         except TimeoutError:
             self.overdue = True
             raise _Overdue("the client takes too long to read") from None
+        except OSError as error:
+            raise _Overdue("the connection is gone") from error
+        finally:
+            self._record.waiting = False
         return len(data)
 
 
@@ -1069,17 +1378,19 @@ class _BodyInput:
 
 
 class _Handler(WSGIRequestHandler):
-    """One request of a connection, read and answered within the server's
-    bounds: the head by deadline, each piece of the body and of the reply
-    within the server's piece_seconds."""
+    """One request of a connection, read and answered by app within the
+    server's bounds: the head by deadline, each piece of the body and of
+    the reply within the server's piece_seconds."""
 
-    def __init__(self, request, client_address, server, deadline):
+    def __init__(self, request, client_address, server, record, deadline, app):
+        self._record = record
         self._deadline = deadline
+        self._app = app
         super().__init__(request, client_address, server)
 
     def setup(self):
         self.connection = self.request
-        self.stream = _TimedStream(self.request, self._deadline, self.server.piece_seconds)
+        self.stream = _TimedStream(self.request, self._record, self._deadline, self.server.piece_seconds)
         self.rfile = io.BufferedReader(self.stream, PIECE_BYTES)
         self.wfile = self.stream
 
@@ -1097,85 +1408,148 @@ class _Handler(WSGIRequestHandler):
         body = _BodyInput(self.rfile, self.stream, self.server.piece_seconds)
         handler = ServerHandler(body, self.wfile, self.get_stderr(), self.get_environ(), multithread=False)
         handler.request_handler = self
-        handler.run(self.server.get_app())
+        handler.run(self._app)
 
     def log_message(self, format, *args):
         pass
 
 
-class TlsServer(socketserver.ThreadingMixIn, WSGIServer):
-    """wsgiref's server, one thread per connection, TLS on each accepted
-    connection (the handshake runs in the connection's thread). At most
-    CONNECTIONS_AT_ONCE connections are served at once (more wait to be
-    accepted), at most per_address from one address (more are closed at
-    once). A connection whose handshake, request line and headers take
-    longer than head_seconds, or a piece of whose body or reply takes
-    longer than piece_seconds, is dropped."""
+class TlsServer(WSGIServer):
+    """wsgiref's server with TLS on each connection and a thread for each
+    (the handshake runs in it). It takes every connection as it comes,
+    from a listening queue of LISTEN_BACKLOG. It serves up to connections
+    at once, at most per_address from one address (more are closed at
+    once); past them a newcomer takes the place of the slowest connection
+    (the fewest bytes a second) that waits for its client and is older
+    than grace_seconds, unless the newcomer's address lost one so within
+    DROPPED_SECONDS; else it is answered 503 at once (within
+    REFUSAL_SECONDS). A connection whose handshake, request line and
+    headers take longer than head_seconds, or a piece of whose body or
+    reply takes longer than piece_seconds, is dropped."""
 
-    daemon_threads = True
+    request_queue_size = LISTEN_BACKLOG
 
     def __init__(self, address, context, head_seconds=HEAD_SECONDS, piece_seconds=PIECE_SECONDS,
-                 per_address=CONNECTIONS_PER_ADDRESS):
+                 per_address=CONNECTIONS_PER_ADDRESS, connections=CONNECTIONS_AT_ONCE,
+                 grace_seconds=DROP_GRACE_SECONDS):
         self.context = context
         self.head_seconds = head_seconds
         self.piece_seconds = piece_seconds
         self._per_address = per_address
-        self._connections = threading.BoundedSemaphore(CONNECTIONS_AT_ONCE)
-        self._addresses = {}
-        self._addresses_lock = threading.Lock()
+        self._most = connections
+        self._grace = grace_seconds
+        self._lock = threading.Lock()
+        self._connections = {}  # _Connection: its thread
+        self._addresses = {}  # address: its connections
+        self._slots = {"serve": 0, "refuse": 0}
+        self._dropped = collections.OrderedDict()  # address: when it lost a connection to a newcomer
         super().__init__(address, _Handler)
 
-    def _count(self, client_address, change):
-        """Counts a connection of the address in (1) or out (-1); False
-        when the address has all the connections it may have."""
-        host = client_address[0]
-        with self._addresses_lock:
-            count = self._addresses.get(host, 0) + change
-            if count > self._per_address:
-                return False
-            if count:
-                self._addresses[host] = count
-            else:
-                del self._addresses[host]
-        return True
-
     def process_request(self, request, client_address):
-        if not self._count(client_address, 1):
+        now = time.monotonic()
+        address = client_address[0]
+        with self._lock:
+            slot = self._slot(address, now)
+            if slot is not None:
+                connection = _Connection(request, address, slot, now)
+                app = self.get_app() if slot == "serve" else _refuse
+                thread = threading.Thread(target=self._run, args=(connection, client_address, app), daemon=True)
+                self._connections[connection] = thread
+                self._addresses[address] = self._addresses.get(address, 0) + 1
+                self._slots[slot] += 1
+        if slot is None:
             self.shutdown_request(request)
             return
-        self._connections.acquire()
         try:
-            super().process_request(request, client_address)
+            thread.start()
         except BaseException:
-            self._connections.release()
-            self._count(client_address, -1)
+            self._release(connection)
+            connection.close()
             raise
 
-    def process_request_thread(self, request, client_address):
-        try:
-            super().process_request_thread(request, client_address)
-        finally:
-            self._connections.release()
-            self._count(client_address, -1)
+    def _slot(self, address, now):
+        """What a new connection from address gets: "serve", "refuse", or
+        None (closed at once)."""
+        if self._addresses.get(address, 0) >= self._per_address:
+            return None
+        if self._slots["serve"] < self._most or self._make_room(address, now):
+            return "serve"
+        if self._slots["refuse"] < REFUSALS_AT_ONCE:
+            return "refuse"
+        return None
 
-    def finish_request(self, request, client_address):
-        deadline = time.monotonic() + self.head_seconds
-        # The handshake's reads and writes together end at the deadline.
-        request.settimeout(self.head_seconds)
+    def _make_room(self, address, now):
+        """Drops the slowest connection that waits for its client, for a
+        newcomer from address; False when there is none to drop."""
+        lost = self._dropped.get(address)
+        if lost is not None and now - lost < DROPPED_SECONDS:
+            return False
+        idle = [connection for connection in self._connections
+                if connection.slot == "serve" and connection.waiting and now - connection.accepted >= self._grace]
+        if not idle:
+            return False
+        slowest = min(idle, key=lambda connection: (connection.rate(now), connection.accepted))
+        slowest.drop()
+        slowest.slot = None
+        self._slots["serve"] -= 1
+        self._dropped.pop(slowest.address, None)
+        self._dropped[slowest.address] = now
+        while len(self._dropped) > DROPPED_RECORDS:
+            self._dropped.popitem(last=False)
+        return True
+
+    def _release(self, connection):
+        with self._lock:
+            del self._connections[connection]
+            if connection.slot is not None:
+                self._slots[connection.slot] -= 1
+            count = self._addresses.pop(connection.address) - 1
+            if count:
+                self._addresses[connection.address] = count
+
+    def _run(self, connection, client_address, app):
         try:
-            secured = self.context.wrap_socket(request, server_side=True)
-        except (ssl.SSLError, OSError):
-            return
+            self._answer(connection, client_address, app)
+        except Exception:
+            self.handle_error(None, client_address)
+        finally:
+            connection.close()
+            self._release(connection)
+
+    def _answer(self, connection, client_address, app):
+        head_seconds = self.head_seconds if app is not _refuse else min(self.head_seconds, REFUSAL_SECONDS)
+        deadline = connection.accepted + head_seconds
         try:
-            handler = _Handler(secured, client_address, self, deadline)
-            if handler.stream.overdue:
-                secured.close()
-            else:
+            secured = connection.secure(self.context)
+            if secured is None:
+                return
+            # Each piece of a reply goes out as it is written, without
+            # waiting for the client's acknowledgement of the one before.
+            secured.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            # The handshake's reads and writes together end at the deadline.
+            secured.settimeout(max(deadline - time.monotonic(), 1e-3))
+            secured.do_handshake()
+            connection.waiting = False
+            handler = _Handler(secured, client_address, self, connection, deadline, app)
+            if not handler.stream.overdue and not connection.dropped:
                 # The TLS goodbye tells the client that the reply is complete.
+                connection.waiting = True
                 secured.settimeout(self.piece_seconds)
-                secured.unwrap().close()
+                secured.unwrap()
         except (ssl.SSLError, OSError):
-            secured.close()
+            pass
+
+    def server_close(self):
+        """Stops listening, drops every connection and waits for their
+        threads."""
+        super().server_close()
+        with self._lock:
+            connections = dict(self._connections)
+        for connection in connections:
+            connection.drop()
+        for thread in connections.values():
+            if thread.ident is not None:
+                thread.join()
 
 
 def serve(arguments):
@@ -1184,7 +1558,7 @@ def serve(arguments):
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(arguments.cert, arguments.key)
     server = TlsServer((arguments.host, arguments.port), context)
-    server.set_app(make_app(store))
+    server.set_app(make_app(store, throttle=LoginThrottle()))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -1,7 +1,8 @@
 """The service's memory under hostile requests: the served process (over
 TLS on loopback, as it runs) keeps its peak resident size under 100 MB for
 a request of the largest size from someone without an account and for a
-copy that inflates far beyond its limit."""
+copy that inflates far beyond its limit, and many logins at once cost no
+more than the password checks that are worked on at once."""
 
 import base64
 import json
@@ -11,6 +12,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import zlib
 
@@ -22,6 +24,9 @@ import sync_service  # noqa: E402
 from tls_certificate import make_certificate  # noqa: E402
 
 PEAK_LIMIT_KIB = 100 * 1000
+# Eight password checks at once take 16 MiB each (scrypt); the rest of many
+# logins at once must cost little beyond that.
+LOGINS_GROWTH_LIMIT_KIB = (sync_service.REQUESTS_AT_ONCE * 16 + 32) << 10
 
 
 def peak_kib(pid):
@@ -61,7 +66,9 @@ def bomb(inflated_bytes):
     return base64.urlsafe_b64encode(b"".join(pieces)).rstrip(b"=")
 
 
-class MemoryTest(unittest.TestCase):
+class ServedService:
+    """A service process of the class's own, with Ann's account."""
+
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.TemporaryDirectory()
@@ -89,11 +96,11 @@ class MemoryTest(unittest.TestCase):
         cls.log.close()
         cls.folder.cleanup()
 
-    def post(self, head_fields, length, rest):
-        """Sends a post of that length: the fields, then the pieces of
-        rest (an iterable of bytes); the reply's status, or None when the
-        service closed the connection before answering."""
-        raw = socket.create_connection(("127.0.0.1", self.port))
+    def post(self, head_fields, length, rest, source="127.0.0.1"):
+        """Sends a post of that length from source: the fields, then the
+        pieces of rest (an iterable of bytes); the reply's status, or None
+        when the service closed the connection before answering."""
+        raw = socket.create_connection(("127.0.0.1", self.port), source_address=(source, 0))
         with self.context.wrap_socket(raw) as connection:
             connection.sendall(b"POST /kvx/sync HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                b"Content-Type: application/x-www-form-urlencoded\r\n"
@@ -114,6 +121,8 @@ class MemoryTest(unittest.TestCase):
                 pass
         return int(reply.split()[1]) if reply.startswith(b"HTTP/") else None
 
+
+class MemoryTest(ServedService, unittest.TestCase):
     def test_hostile_requests_keep_the_service_small(self):
         # Someone without an account sends the largest body allowed.
         length = sync_service.MAX_BODY_BYTES
@@ -134,6 +143,26 @@ class MemoryTest(unittest.TestCase):
         fields = b"op=download&email=ann%40example.org&password=secret"
         self.assertEqual(self.post(fields, len(fields), []), 200)
 
+
+
+class ManyLoginsTest(ServedService, unittest.TestCase):
+    def test_many_logins_at_once_cost_no_more_than_the_checks_at_once(self):
+        # The C allocator keeps a pool of memory per thread: a check's
+        # 16 MiB must not stay with the thread of each connection.
+        fields = b"op=download&email=ann%40example.org&password=secret"
+        before = peak_kib(self.service.pid)
+        for _ in range(2):
+            statuses = []
+            clients = [threading.Thread(target=lambda n=n: statuses.append(
+                self.post(fields, len(fields), [], source="127.0.%d.%d" % (1 + n // 200, 1 + n % 200))))
+                for n in range(64)]
+            for client in clients:
+                client.start()
+            for client in clients:
+                client.join()
+            self.assertEqual(statuses, [200] * len(clients))
+        growth = peak_kib(self.service.pid) - before
+        self.assertLessEqual(growth, LOGINS_GROWTH_LIMIT_KIB, "the service grew by %d KiB" % growth)
 
 if __name__ == "__main__":
     unittest.main()

@@ -11,6 +11,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
 import sync_service  # noqa: E402
+import test_slow_clients  # noqa: E402
 import test_sync_service  # noqa: E402
 from pg_cluster import Cluster, available  # noqa: E402
 
@@ -70,6 +71,14 @@ class PostgresServiceTest(test_sync_service.ServiceTest):
         # An account made through one is known to the other.
         self.assertTrue(sync_service.open_store(self.db).create_account("bo@example.org", "pw"))
         self.assertEqual(self.call({"op": "download", "email": "bo@example.org", "password": "pw"}), (200, b""))
+
+
+class PostgresSlowReadersTest(test_slow_clients.SlowReadersTest):
+    """Slow readers through the built-in server, where each would hold one
+    of the process's pooled connections."""
+
+    def make_store(self):
+        return sync_service.open_store(_cluster.new_database())
 
 if __name__ == "__main__":
     unittest.main()

@@ -66,7 +66,12 @@ class ServiceTest(unittest.TestCase):
             answer["status"] = int(status.split()[0])
             answer["headers"] = dict(headers)
 
-        answer["body"] = b"".join(self.app(environ, start_response))
+        result = self.app(environ, start_response)
+        try:
+            answer["body"] = b"".join(result)
+        finally:
+            if hasattr(result, "close"):
+                result.close()
         self.assertEqual(int(answer["headers"]["Content-Length"]), len(answer["body"]))
         return answer["status"], answer["body"]
 
@@ -239,8 +244,8 @@ class ServiceTest(unittest.TestCase):
                 connection.execute(insert, ("ann@example.org", b"stored"))
                 connection.close()
                 store = sync_service.Store(path)
-                size, pieces = store.open_copy("ann@example.org")
-                self.assertEqual((size, b"".join(pieces)), (6, b"stored"))
+                self.assertEqual([(v, s, b"".join(p)) for v, s, p in [store.open_copy("ann@example.org")]],
+                                 [(version, 6, b"stored")])
                 self.assertTrue(store.put_copy("ann@example.org", io.BytesIO(b"next"), 4, version + 1))
                 self.assertFalse(store.put_copy("ann@example.org", io.BytesIO(b"late"), 4, version + 1))
                 connection = sqlite3.connect(path)
@@ -260,6 +265,98 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(self.store.check("cy@example.org", "pass word"), "cy@example.org")
         self.assertIsNone(self.store.check("cy@example.org", "pass word\n"))
 
+
+class StoppedClock:
+    """A clock that moves only when the test moves it."""
+
+    def __init__(self):
+        self.now = 1000.0
+
+    def __call__(self):
+        return self.now
+
+
+class LoginThrottleTest(unittest.TestCase):
+    """Failed logins slowed per address, and per account at an address."""
+
+    def setUp(self):
+        self.clock = StoppedClock()
+        self.throttle = sync_service.LoginThrottle(self.clock)
+
+    def attempt(self, address, key, right=False):
+        """One try, wrong unless right: what admit answers (0 to go
+        ahead, or the wait)."""
+        wait = self.throttle.admit(address, key)
+        if not wait:
+            (self.throttle.passed if right else self.throttle.failed)(address, key)
+        return wait
+
+    def test_waits_double_past_the_free_tries_up_to_their_bound(self):
+        most = sync_service.LOGIN_MAX_WAIT_SECONDS
+        cases = {
+            "one account": (lambda n: "ann", sync_service.LOGIN_FREE_PER_ACCOUNT),
+            "many accounts": (lambda n: "user%d" % n, sync_service.LOGIN_FREE_PER_ADDRESS),
+        }
+        for name, (account, free) in cases.items():
+            with self.subTest(name):
+                address = "192.0.2.%d" % len(name)
+                # Each try as soon as it may be: what each answers.
+                answers, number = [], 0
+                while len(answers) < free + 1 + 2 * 10:
+                    answers.append(self.attempt(address, account(number)))
+                    self.clock.now += answers[-1]
+                    number += not answers[-1]
+                doubling = [min(most, 2 ** n) for n in range(10)]
+                self.assertEqual(answers, [0] * (free + 1) + [step for wait in doubling for step in (wait, 0)])
+                # Other addresses are not slowed, not even for the account.
+                self.assertEqual(self.attempt("192.0.2.99", account(number)), 0)
+
+    def test_tries_at_once_past_the_free_failures_get_in_one_at_a_time(self):
+        free = sync_service.LOGIN_FREE_PER_ACCOUNT
+        # Before, all get in (an account's computers behind one address).
+        self.assertEqual([self.throttle.admit("192.0.2.1", "ann") for _ in range(2 * free)], [0] * 2 * free)
+        for _ in range(2 * free):
+            self.throttle.passed("192.0.2.1", "ann")
+        for _ in range(free):
+            self.assertEqual(self.attempt("192.0.2.1", "ann"), 0)
+        self.assertEqual([self.throttle.admit("192.0.2.1", "ann") for _ in range(3)], [0, 1, 1])
+
+    def test_a_right_password_clears_its_account_but_not_its_address(self):
+        free = sync_service.LOGIN_FREE_PER_ACCOUNT
+        address = "192.0.2.1"
+        # Five wrong passwords, then the right one.
+        for _ in range(free):
+            self.assertEqual(self.attempt(address, "ann"), 0)
+        self.assertEqual(self.attempt(address, "ann", right=True), 0)
+        # The account starts again from nothing at the address...
+        for _ in range(free + 1):
+            self.assertEqual(self.attempt(address, "ann"), 0)
+        self.assertGreater(self.attempt(address, "ann"), 0)
+        # ... which keeps its failures, those before the right password too.
+        for number in range(sync_service.LOGIN_FREE_PER_ADDRESS - 2 * free):
+            self.assertEqual(self.attempt(address, "user%d" % number), 0)
+        self.assertGreater(self.attempt(address, "bo"), 0)
+
+    def test_failures_are_forgotten_after_a_quiet_time_and_past_the_records_kept(self):
+        def slowed(address):
+            for _ in range(sync_service.LOGIN_FREE_PER_ACCOUNT + 1):
+                self.attempt(address, "ann")
+            return self.attempt(address, "ann") > 0
+
+        self.assertTrue(slowed("192.0.2.1"))
+        self.clock.now += sync_service.LOGIN_FORGET_SECONDS + 1
+        self.assertEqual(self.attempt("192.0.2.1", "ann"), 0)
+        # A client of many addresses cannot grow the records without
+        # bound: the oldest go first.
+        saved = sync_service.LOGIN_RECORDS
+        sync_service.LOGIN_RECORDS = 3
+        try:
+            self.assertTrue(slowed("192.0.2.2"))
+            for number in range(3):
+                self.attempt("198.51.100.%d" % number, "ann")
+            self.assertEqual(self.attempt("192.0.2.2", "ann"), 0)
+        finally:
+            sync_service.LOGIN_RECORDS = saved
 
 if __name__ == "__main__":
     unittest.main()
