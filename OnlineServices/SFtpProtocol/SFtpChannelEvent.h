@@ -15,15 +15,10 @@
 // event is set before it wakes. A ring that comes after the waiter already
 // saw the event set wakes it once more for nothing, and it sleeps again.
 //
-// A wait does not spin before it sleeps: on a machine with few cores the
-// other end mostly runs on the same one, and a spinning wait only takes
-// the time it would answer in. It yields the core instead, up to 32 times,
-// which hands it to the other end without a sleep, a ring and a wake-up
-// (a download took a quarter less CPU time so). An answer mostly comes
-// within those yields: with 4 of them, a 256 MiB download took a tenth
-// longer than with 32, as the waits slept more often.
-
-#include <sched.h>
+// A wait neither spins nor yields the core before it sleeps: it sleeps on
+// the descriptor until the other end rings it. On a busy processor a
+// yield hands a whole time slice to whatever else runs, so an exchange
+// that yielded before it slept took many slices instead of one wake-up.
 
 #include <atomic>
 #include <chrono>
@@ -82,12 +77,6 @@ public:
     DWORD Wait(DWORD milliseconds, Sleep sleep) {
         using Clock = std::chrono::steady_clock;
         if (IsSet()) return WAIT_OBJECT_0;
-        // The other end mostly runs on this core: giving it the core is
-        // a plain switch to it, cheaper than a sleep and a ring.
-        for (int yield = 0; yield < kYieldsBeforeSleep; ++yield) {
-            sched_yield();
-            if (IsSet()) return WAIT_OBJECT_0;
-        }
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
             DWORD left = INFINITE;
@@ -110,8 +99,5 @@ public:
     }
 
 private:
-    // How often a wait gives up the core before it sleeps.
-    static constexpr int kYieldsBeforeSleep = 32;
-
     SFtpEventState* m_state = nullptr;
 };
