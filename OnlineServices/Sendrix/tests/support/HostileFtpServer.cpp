@@ -6,8 +6,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace sendrixtest {
 
