@@ -424,8 +424,10 @@ bool CSFtpAgent::ListFolder(const std::string& path) {
     if (handle.empty()) return FailSftp(what, reply);
     const std::string handleBody = CSFtpWriter().Text(handle).Body();
     bool posted = true;
+    bool tooLong = false;
+    uint32_t lines = 0;
     uint32_t status = kSFtpStatusOk;
-    while (posted) {
+    while (posted && !tooLong) {
         if (!Call(kSFtpPacketReadFolder, handleBody, reply)) return FailSftp(what, reply);
         if (reply.type != kSFtpPacketName) {
             status = StatusOf(reply);
@@ -447,10 +449,18 @@ bool CSFtpAgent::ListFolder(const std::string& path) {
             if (attributes.flags & 8) AppendFact(line, 'm', attributes.modified);
             line.append(1, '\t').append(entry);
             if (line.size() > kSFtpMaxListLine) continue;  // a name the listing cannot carry
+            // A server may list without end: past the channel's bound the
+            // listing stops, and the library has seen it is too long.
+            if (lines == kSFtpMaxListLines) {
+                tooLong = true;
+                break;
+            }
+            ++lines;
             posted = Reply(kSFtpListFolder, (uint32_t)line.size(), line.data());
         }
     }
     Call(kSFtpPacketClose, handleBody, reply);
+    if (tooLong) return Fail(what + ": it holds more than " + std::to_string(kSFtpMaxListLines) + " entries");
     if (status == 5) return FailSftp(what, status);
     if (!posted) return false;
     if (status != kSFtpStatusEof) return FailSftp(what, status);

@@ -15,16 +15,23 @@
 // event is set before it wakes. A ring that comes after the waiter already
 // saw the event set wakes it once more for nothing, and it sleeps again.
 //
-// A wait does not spin before it sleeps: on a machine with few cores the
-// other end mostly runs on the same one, and a spinning wait only takes
-// the time it would answer in. It yields the core instead, up to 32 times,
-// which hands it to the other end without a sleep, a ring and a wake-up
-// (a download took a quarter less CPU time so). An answer mostly comes
-// within those yields: with 4 of them, a 256 MiB download took a tenth
-// longer than with 32, as the waits slept more often.
+// A wait never yields the core: on a busy processor a yield hands a whole
+// time slice to whatever else runs, so an exchange that yielded before it
+// slept took many slices instead of one wake-up. It sleeps on the
+// descriptor until the other end rings it, after a short spin in one case
+// only: when the other end last set the event on another processor. Then
+// the other end mostly runs there and answers within microseconds, and
+// waking a sleeping processor (on a virtual machine tens of microseconds)
+// cost more than the exchange. On the same processor a spin would only
+// hold the core the answer needs, so the wait sleeps at once, which hands
+// the core to the other end. A spin that saw no answer makes the next
+// waits sleep at once, ever more of them (up to 256), so that spinning
+// costs little where it does not pay (busy cores, an end that waits for
+// the network).
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -36,6 +43,7 @@
 struct SFtpEventState {
     std::atomic<uint32_t> set;      // 1 while the event is set
     std::atomic<uint32_t> sleeping; // 1 while its waiter sleeps on the descriptor
+    std::atomic<int32_t> setterCpu; // the processor its setter last set it on (sched_getcpu)
 };
 static_assert(std::atomic<uint32_t>::is_always_lock_free, "the event words are shared between processes");
 
@@ -69,6 +77,7 @@ public:
     // could not).
     template <class Ring>
     bool Set(Ring ring) {
+        m_state->setterCpu.store(sched_getcpu(), std::memory_order_relaxed);
         m_state->set.store(1, std::memory_order_seq_cst);
         return m_state->sleeping.exchange(0, std::memory_order_seq_cst) == 0 || ring();
     }
@@ -82,11 +91,19 @@ public:
     DWORD Wait(DWORD milliseconds, Sleep sleep) {
         using Clock = std::chrono::steady_clock;
         if (IsSet()) return WAIT_OBJECT_0;
-        // The other end mostly runs on this core: giving it the core is
-        // a plain switch to it, cheaper than a sleep and a ring.
-        for (int yield = 0; yield < kYieldsBeforeSleep; ++yield) {
-            sched_yield();
-            if (IsSet()) return WAIT_OBJECT_0;
+        if (m_spinsSkipped < m_spinBackoff) {
+            ++m_spinsSkipped;
+        } else if (m_state->setterCpu.load(std::memory_order_relaxed) != sched_getcpu()) {
+            m_spinsSkipped = 0;
+            const Clock::time_point start = Clock::now();
+            while (Clock::now() - start < std::chrono::microseconds(kSpinMicroseconds)) {
+                for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+                if (IsSet()) {
+                    m_spinBackoff = 0;
+                    return WAIT_OBJECT_0;
+                }
+            }
+            m_spinBackoff = m_spinBackoff ? std::min(2 * m_spinBackoff, kMaxSpinBackoff) : 1;
         }
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
@@ -110,8 +127,11 @@ public:
     }
 
 private:
-    // How often a wait gives up the core before it sleeps.
-    static constexpr int kYieldsBeforeSleep = 32;
-
+    // How long a wait spins, and the most waits that sleep at once after
+    // spins that saw no answer.
+    static constexpr int kSpinMicroseconds = 20;
+    static constexpr uint32_t kMaxSpinBackoff = 256;
     SFtpEventState* m_state = nullptr;
+    uint32_t m_spinBackoff = 0;   // waits to sleep at once since the last spin without an answer
+    uint32_t m_spinsSkipped = 0;  // waits that slept at once since then
 };

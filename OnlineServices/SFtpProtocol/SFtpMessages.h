@@ -24,6 +24,10 @@ constexpr uint32_t kSFtpMaxReceive = kSFtpDataSize - 4;
 constexpr uint32_t kSFtpMaxTransfer = 4096;
 // The most a listing line carries.
 constexpr uint32_t kSFtpMaxListLine = 520;
+// The most lines the agent sends for one listing: one more than a listing
+// of the library holds, so that the library sees a folder with more
+// entries as too long. Past it the agent stops and fails the listing.
+constexpr uint32_t kSFtpMaxListLines = 100001;
 
 struct SFtpBlock {
     uint32_t code;

@@ -239,8 +239,8 @@ int CFtpFile::RemoveFolder(const wchar_t* path) {
     if (!path) return 0;
     CBasicString folder = TrimTrailingSlashes(NormaliseFtpPath(path));
     RemoveFolderSteps steps;
-    steps.list = [this](const CBasicString& level, std::vector<RemoteEntry>& entries) {
-        CFtpFileFind(m_connection).ListFolder(level, entries);
+    steps.list = [this](const CBasicString& level, CFtpListing& entries) {
+        return CFtpFileFind(m_connection).ListFolder(level, entries);
     };
     steps.removeFile = [this](const CBasicString& file) { return Delete(file.GetString()); };
     steps.removeFolder = [this](const CBasicString& level) {
@@ -250,11 +250,11 @@ int CFtpFile::RemoveFolder(const wchar_t* path) {
         }
         return m_connection->CommandExpect((L"RMD " + level).GetString(), 250, 0);
     };
-    bool tooDeep = false;
-    int result = RemoveFolderTree(folder, steps, tooDeep);
-    if (tooDeep) {
+    RemoveLimit limit = RemoveLimit::kNone;
+    int result = RemoveFolderTree(folder, steps, limit);
+    if (limit != RemoveLimit::kNone) {
         SetResult(kSocketFailed);
-        LogPathEvent(8, TooDeepToRemoveText(folder).GetString(), __LINE__);
+        LogPathEvent(8, RemoveLimitText(folder, limit).GetString(), __LINE__);
     }
     return result;
 }

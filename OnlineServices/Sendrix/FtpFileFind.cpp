@@ -12,6 +12,7 @@
 #include "OnlineServices/Sendrix/FtpFileFindData.h"
 #include "OnlineServices/Sendrix/FtpListParser.h"
 #include "OnlineServices/Sendrix/FtpPath.h"
+#include "OnlineServices/Sendrix/SFtpConnection.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/SocketFile.h"
 #include "OnlineServices/Sendrix/StreamErrors.h"
@@ -69,6 +70,13 @@ CFtpFileFind::CFtpFileFind(CAbstractConnection* connection)
 
 CFtpFileFind::~CFtpFileFind() = default;
 
+CAbstractLog* CFtpFileFind::Log() {
+    CFtpConnection* ftp = m_connection ? m_connection->AsFtpConnection() : nullptr;
+    if (ftp) return ftp->GetLog();
+    CSFtpConnection* sftp = m_connection ? m_connection->AsSFtpConnection() : nullptr;
+    return sftp ? sftp->GetLog() : nullptr;
+}
+
 void CFtpFileFind::LogPatternEvent(int code, const wchar_t* pattern, int line) {
     CFtpConnection* ftp = m_connection ? m_connection->AsFtpConnection() : nullptr;
     CAbstractLog* log = ftp ? ftp->GetLog() : nullptr;
@@ -91,18 +99,19 @@ const wchar_t* CFtpFileFind::GetFileURL() {
 
 void CFtpFileFind::Clear() {
     m_ftpData->current = CBasicFileFindInfo();
-    m_ftpData->entries.clear();
-    m_ftpData->listed.clear();
+    m_ftpData->listing.Clear();
     m_ftpData->position = 0;
 }
 
 void CFtpFileFind::Close() {
     CBasicFileFind::Close();
-    m_ftpData->listed.clear();
+    m_ftpData->listing.Clear();
     m_ftpData->CloseListing();
 }
 
-void CFtpFileFind::AddEntry(const CBasicFileFindInfo& record) { m_ftpData->listed.insert(record); }
+void CFtpFileFind::AddEntry(const CBasicFileFindInfo& record) { m_ftpData->listing.Add(record); }
+
+bool CFtpFileFind::ListingFull() { return m_ftpData->listing.Full(); }
 
 int CFtpFileFind::FindFirst(const wchar_t* pattern, DWORD flags) {
     int request = (int)(flags & 1);
@@ -156,41 +165,51 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
             result = 0;
         }
     }
+    CFtpListing& listing = m_ftpData->listing;
+    m_ftpData->tooLong = listing.Full();
+    if (m_ftpData->tooLong) {
+        // A listing past its bounds is refused whole: it is no folder that
+        // holds only what was read.
+        if (CAbstractLog* log = Log())
+            log->LogEventFormat(kLogSource, __LINE__, kOnline, 8, ListingTooLongText(m_data->root).GetString());
+        if (CSFtpConnection* sftp = m_connection->AsSFtpConnection()) sftp->SetLastResult(kSocketFailed);
+        else if (ftp) ftp->SetLastResult(kSocketFailed);
+        result = 0;
+    }
     CBasicString filter = GetFileTitleFromPath(path.GetString());
     filter.Remove(L'*');
-    if (!result || m_ftpData->listed.empty()) {
+    if (!result || listing.Size() == 0) {
         Clear();
         return 0;
     }
-    m_ftpData->entries.reserve(m_ftpData->listed.size());
-    for (const CBasicFileFindInfo& record : m_ftpData->listed) {
-        if (!filter.IsEmpty() && CBasicString(record.GetFileName()).Left(filter.GetLength()).CompareNoCase(filter.GetString()) != 0)
-            continue;
-        m_ftpData->entries.push_back(record);
-    }
-    m_ftpData->listed.clear();
+    listing.Order();
+    listing.KeepPrefix(filter);
     m_ftpData->position = 0;
-    if (m_ftpData->entries.empty()) {
+    if (listing.Size() == 0) {
         m_ftpData->current = CBasicFileFindInfo();
         return 0;
     }
-    m_ftpData->current = m_ftpData->entries[0];
+    listing.Get(0, m_ftpData->current);
     if (singleEntry && !FindFile(path.GetString())) result = 0;
     return result;
 }
 
-void CFtpFileFind::ListFolder(const CBasicString& folder, std::vector<RemoteEntry>& entries) {
-    for (int more = FindFirst((folder + L"/*").GetString(), 0); more; more = FindNext()) {
-        if (!IsDots()) entries.push_back(RemoteEntry{GetFilePath(), IsDirectory() != 0});
-    }
+bool CFtpFileFind::ListFolder(const CBasicString& folder, CFtpListing& entries) {
+    entries.Clear();
+    FindFirst((folder + L"/*").GetString(), 0);
+    const bool full = m_ftpData->tooLong;
+    std::swap(entries, m_ftpData->listing);
+    entries.DropDots();
     Close();
+    return !full;
 }
 
 int CFtpFileFind::FindNext() {
-    if (m_ftpData->position >= m_ftpData->entries.size()) return 0;
+    const size_t count = m_ftpData->listing.Size();
+    if (m_ftpData->position >= count) return 0;
     ++m_ftpData->position;
-    if (m_ftpData->position < m_ftpData->entries.size()) {
-        m_ftpData->current = m_ftpData->entries[m_ftpData->position];
+    if (m_ftpData->position < count) {
+        m_ftpData->listing.Get(m_ftpData->position, m_ftpData->current);
         return 1;
     }
     m_ftpData->current = CBasicFileFindInfo();
@@ -206,7 +225,8 @@ CBasicFileFindInfo* CFtpFileFind::FindFile(const wchar_t* path) {
     if (slash < 0) return nullptr;
     CBasicString folder = full.Left(slash);
     const CBasicString& root = m_data->root;
-    bool listedAlready = !root.IsEmpty() && !folder.IsEmpty() && !m_ftpData->entries.empty() &&
+    const CFtpListing& listing = m_ftpData->listing;
+    bool listedAlready = !root.IsEmpty() && !folder.IsEmpty() && listing.Size() != 0 &&
                          root.Left(folder.GetLength()).CompareNoCase(folder.GetString()) == 0;
     if (!listedAlready) {
         CBasicString pattern = (folder.IsEmpty() ? CBasicString(L"") : folder) + L"/*";
@@ -215,12 +235,10 @@ CBasicFileFindInfo* CFtpFileFind::FindFile(const wchar_t* path) {
     CBasicString name = full.MidToEnd(slash + 1);
     // A file of that name first, then a folder.
     for (int wantFolder = 0; wantFolder < 2; ++wantFolder) {
-        for (size_t i = 0; i < m_ftpData->entries.size(); ++i) {
-            const CBasicFileFindInfo& record = m_ftpData->entries[i];
-            bool isFolder = (record.GetAttributes() & FILE_ATTRIBUTE_DIRECTORY) != 0;
-            if (isFolder == (wantFolder != 0) && wcscmp(record.GetFileName(), name.GetString()) == 0) {
+        for (size_t i = 0; i < listing.Size(); ++i) {
+            if (listing.IsFolder(i) == (wantFolder != 0) && wcscmp(listing.Name(i), name.GetString()) == 0) {
                 m_ftpData->position = i;
-                m_ftpData->current = record;
+                listing.Get(i, m_ftpData->current);
                 return GetFindInfo();
             }
         }
@@ -271,6 +289,9 @@ int CFtpFileFind::ReadListing() {
             if (ParseFtpListLine(line.data(), line.size(), record, now)) {
                 record.SetValid(1);
                 AddEntry(record);
+                // Past its bounds the listing is not read on: closing the
+                // data connection ends what the server sends.
+                if (ListingFull()) return 1;
             }
         }
     } catch (int code) {

@@ -6,13 +6,19 @@
 // accessors of the current entry are the base class's. Full paths join with
 // '/'. The SFTP finder derives from it and reads its listing its own way.
 //
+// A listing is held compactly and bounded (FtpListing.h): one past its
+// bounds fails the search with -2 as the connection's last result, and the
+// reading stops there.
+//
 // Events of category "ONLINE": 6 listing started; -4 and -9 (with the
-// pattern) the listing did not start; -9 the final reply was bad.
+// pattern) the listing did not start; -9 the final reply was bad; 8 with
+// ListingTooLongText when a listing passed its bounds.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "OnlineServices/Sendrix/FtpListing.h"
 #include "OnlineServices/Sendrix/FtpPath.h"
 
 #include "utility/Posix/BasicFileFind.h"
@@ -23,6 +29,7 @@ constexpr size_t kFtpListingLineLimit = 4096;
 
 class CAbstractConnection;
 class CAbstractFtpConnection;
+class CAbstractLog;
 class CFtpFileFindData;
 
 class CFtpFileFind : public CBasicFileFind {
@@ -53,9 +60,10 @@ public:
     // entered first ("CWD"); failing that sets bit 1. 1 when an entry is
     // current, else 0.
     int FindFirstInFolder(const wchar_t* pattern, int* flags);
-    // Lists a folder: the full path of every entry ("." and ".." left
-    // out) and whether it is a folder. Nothing when it cannot be listed.
-    void ListFolder(const CBasicString& folder, std::vector<RemoteEntry>& entries);
+    // Lists a folder into entries, in entry order ("." and ".." left out;
+    // nothing when it cannot be listed): false when the listing passed its
+    // bounds.
+    bool ListFolder(const CBasicString& folder, CFtpListing& entries);
     // Reads the lines of the listing into the records while the
     // connection's running flag stays set: 1, or 0 on a failed read.
     virtual int ReadListing();
@@ -69,11 +77,14 @@ protected:
     // Starts the listing command ("LIST " + folder) on a new data
     // connection: 0 or more on success, else a negative error.
     virtual int OpenListing(const wchar_t* command);
-    // Adds a parsed record (the first of equal records stays).
+    // Adds a parsed record (the first of equal records stays); past the
+    // listing's bounds it is dropped and the listing is full.
     virtual void AddEntry(const CBasicFileFindInfo& record);
+    bool ListingFull();
     CFtpFileFindData* Data() { return m_ftpData; }
 
 private:
+    CAbstractLog* Log();
     void LogPatternEvent(int code, const wchar_t* pattern, int line);
     void Clear();
 

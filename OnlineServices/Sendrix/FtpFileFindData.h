@@ -1,11 +1,10 @@
 #pragma once
-// CFtpFileFindData: the state of one remote search: besides the records
-// (kept in listing order while the answer comes in), the data connection
-// of the running listing and the connection it belongs to.
+// CFtpFileFindData: the state of one remote search: besides the listing
+// (compact, bounded, ordered once the answer is in), the data connection
+// of the running listing and the connection it belongs to. The records of
+// the base class stay empty: the current record is made from the listing.
 
-#include <set>
-
-#include "OnlineServices/Sendrix/FtpEntryOrder.h"
+#include "OnlineServices/Sendrix/FtpListing.h"
 #include "utility/Posix/BasicFileFindData.h"
 
 class CAbstractFtpConnection;
@@ -25,6 +24,8 @@ public:
     CSocketFile* socketFile = nullptr;
     CSSLSocket* dataSocket = nullptr;
     CAbstractFtpConnection* connection = nullptr;
-    // The records of the listing being read, in entry order.
-    std::set<CBasicFileFindInfo, FtpEntryOrder> listed;
+    // The entries of the last listing, in entry order once it is read.
+    CFtpListing listing;
+    // Whether the last listing passed its bounds (and was refused).
+    bool tooLong = false;
 };

@@ -1,20 +1,78 @@
 #include "OnlineServices/Sendrix/FtpPath.h"
 
+#include <atomic>
+
 namespace {
 
-int RemoveLevel(const CBasicString& folder, int depth, const RemoveFolderSteps& steps, bool& tooDeep) {
+std::atomic<int> g_removeEntries{kMaxRemoveEntries};
+std::atomic<long long> g_removeListedNames{kMaxRemoveListedNames};
+
+// The state of one removal: what it counted and where it ended.
+struct RemoveWalk {
+    const RemoveFolderSteps& steps;
+    RemoveLimit limit = RemoveLimit::kNone;
+    int removals = 0;
+    long long listed = 0;
+
+    bool Stopped() const { return limit != RemoveLimit::kNone; }
+    // Counts one removal more: false, with the removal ended, past the bound.
+    bool Count() {
+        if (removals >= g_removeEntries.load()) {
+            limit = RemoveLimit::kTooMany;
+            return false;
+        }
+        ++removals;
+        return true;
+    }
+};
+
+CBasicString JoinPath(const CBasicString& folder, const wchar_t* name) {
+    const int length = folder.GetLength();
+    return length > 0 && folder.GetAt(length - 1) == L'/' ? folder + name : folder + L"/" + name;
+}
+
+int RemoveLevel(const CBasicString& folder, int depth, RemoveWalk& walk) {
     if (depth > kMaxRemoveDepth || folder.GetLength() > kMaxRemotePathLength) {
-        tooDeep = true;
+        walk.limit = RemoveLimit::kTooDeep;
         return 0;
     }
-    std::vector<RemoteEntry> entries;
-    steps.list(folder, entries);
     int result = 1;
-    for (const RemoteEntry& entry : entries) {
-        result = entry.folder ? RemoveLevel(entry.path, depth + 1, steps, tooDeep) : steps.removeFile(entry.path);
-        if (tooDeep) return 0;
+    // The folders of this one that could not be removed: they stay, and
+    // lead its next listing.
+    size_t failedFolders = 0;
+    for (;;) {
+        CBasicString next;
+        {
+            CFtpListing entries;
+            if (!walk.steps.list(folder, entries)) {
+                walk.limit = RemoveLimit::kListingTooLong;
+                return 0;
+            }
+            walk.listed += (long long)entries.Size();
+            if (walk.listed > g_removeListedNames.load()) {
+                walk.limit = RemoveLimit::kTooMany;
+                return 0;
+            }
+            size_t folders = 0;
+            while (folders < entries.Size() && entries.IsFolder(folders)) ++folders;
+            if (folders <= failedFolders) {
+                // Only files are left: the listing is worked through.
+                for (size_t i = folders; i < entries.Size(); ++i) {
+                    if (!walk.Count()) return 0;
+                    result = walk.steps.removeFile(JoinPath(folder, entries.Name(i)));
+                }
+                break;
+            }
+            next = JoinPath(folder, entries.Name(failedFolders));
+        }
+        // The listing is dropped before the level below is listed.
+        const int removed = RemoveLevel(next, depth + 1, walk);
+        if (walk.Stopped()) return 0;
+        result = removed;
+        if (!removed) ++failedFolders;
     }
-    return steps.removeFolder(folder) ? result : 0;
+    if (!walk.Count()) return 0;
+    return walk.steps.removeFolder(folder) ? result : 0;
 }
 
 } // namespace
@@ -56,13 +114,34 @@ int CreateFolderLevels(const CBasicString& folder, const std::function<bool(cons
     return madeAny && make(path) ? 2 : 0;
 }
 
-int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, bool& tooDeep) {
-    tooDeep = false;
-    return RemoveLevel(folder, 0, steps, tooDeep);
+void SetRemoveBoundsForTests(int entries, long long listedNames) {
+    g_removeEntries.store(entries > 0 ? entries : kMaxRemoveEntries);
+    g_removeListedNames.store(listedNames > 0 ? listedNames : kMaxRemoveListedNames);
 }
 
-CBasicString TooDeepToRemoveText(const CBasicString& folder) {
+int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, RemoveLimit& limit) {
+    RemoveWalk walk{steps};
+    const int result = RemoveLevel(folder, 0, walk);
+    limit = walk.limit;
+    return walk.Stopped() ? 0 : result;
+}
+
+CBasicString RemoveLimitText(const CBasicString& folder, RemoveLimit limit) {
     CBasicString text;
-    text.Format(L"The folder %s holds folders too deep to be removed.", folder.GetString());
+    switch (limit) {
+    case RemoveLimit::kNone: break;
+    case RemoveLimit::kTooDeep:
+        text.Format(L"The folder %s holds folders too deep to be removed.", folder.GetString());
+        break;
+    case RemoveLimit::kTooMany:
+        text.Format(
+            L"The folder %s holds more entries than one removal takes (%d removed, %d names listed); "
+            L"the removal stopped.",
+            folder.GetString(), g_removeEntries.load(), (int)g_removeListedNames.load());
+        break;
+    case RemoveLimit::kListingTooLong:
+        text.Format(L"The folder %s holds a listing too long to be removed; the removal stopped.", folder.GetString());
+        break;
+    }
     return text;
 }

@@ -2,8 +2,8 @@
 // Remote paths of the FTP and SFTP clients.
 
 #include <functional>
-#include <vector>
 
+#include "OnlineServices/Sendrix/FtpListing.h"
 #include "utility/BasicString.h"
 
 // Every '\' becomes '/', then every "//" becomes '/'; empty for null.
@@ -21,33 +21,51 @@ int CreateFolderLevels(const CBasicString& folder, const std::function<bool(cons
                        const std::function<bool(const CBasicString&)>& exists);
 
 // How far a folder removal goes: at most this many levels below the folder
-// removed, and paths of at most this many characters.
+// removed, paths of at most this many characters, at most this many
+// entries removed (files and folders, the folder itself too), and at most
+// this many names read in all the listings it makes (a folder is listed
+// again after each of its folders was removed, as only the listing being
+// worked through is held).
 constexpr int kMaxRemoveDepth = 128;
 constexpr int kMaxRemotePathLength = 4096;
+constexpr int kMaxRemoveEntries = 10000;
+constexpr long long kMaxRemoveListedNames = 10000000;
 
-// One entry of a remote folder: its full path, and whether it is a folder.
-struct RemoteEntry {
-    CBasicString path;
-    bool folder = false;
+// Why a folder removal ended before it was through.
+enum class RemoveLimit {
+    kNone,
+    kTooDeep,        // a folder too deep or a path too long
+    kTooMany,        // more entries (or listed names) than one removal takes
+    kListingTooLong, // a listing past its bounds (FtpListing.h)
 };
 
 // The three steps of a client that removing a folder tree takes: list a
-// folder's entries ("." and ".." left out), remove a file, remove an
-// emptied folder (the last two 1 or 0).
+// folder's entries in entry order ("." and ".." left out; false when the
+// listing passed its bounds), remove a file, remove an emptied folder (the
+// last two 1 or 0).
 struct RemoveFolderSteps {
-    std::function<void(const CBasicString& folder, std::vector<RemoteEntry>& entries)> list;
+    std::function<bool(const CBasicString& folder, CFtpListing& entries)> list;
     std::function<int(const CBasicString& path)> removeFile;
     std::function<int(const CBasicString& folder)> removeFolder;
 };
 
-// Removes a folder with everything in it: its entries first, the result of
-// the last removal counting (1 when there was none), then the folder
-// itself, whose failure makes the result 0. A folder more than
-// kMaxRemoveDepth levels below the first, or with a path longer than
-// kMaxRemotePathLength, ends the whole removal at once (a server may list
-// one more folder for ever): 0 with tooDeep set, and nothing more removed.
-// Only the entries of the folders on the way down are held meanwhile.
-int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, bool& tooDeep);
+// Removes a folder with everything in it: its entries first (its folders,
+// then its files), the result of the last removal counting (1 when there
+// was none), then the folder itself, whose failure makes the result 0.
+// Only the listing being worked through is held: a folder is listed, the
+// first of its folders is removed the same way with the listing dropped
+// meanwhile, then the folder is listed again; once only files (and folders
+// that could not be removed) are left, its files are removed. A server may
+// list folders without end, so the removal ends at once, with 0 and the
+// limit set, and nothing more removed, at a folder more than
+// kMaxRemoveDepth levels below the first or with a path longer than
+// kMaxRemotePathLength, past kMaxRemoveEntries removals or
+// kMaxRemoveListedNames listed names, or at a listing past its bounds.
+int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, RemoveLimit& limit);
 
-// The text the clients log when a removal ended that way.
-CBasicString TooDeepToRemoveText(const CBasicString& folder);
+// Test hook: lowers the bounds of removed entries and listed names (0 for
+// the documented ones), so that tests against real peers reach them fast.
+void SetRemoveBoundsForTests(int entries, long long listedNames);
+
+// The text the clients log when a removal ended at a limit.
+CBasicString RemoveLimitText(const CBasicString& folder, RemoveLimit limit);

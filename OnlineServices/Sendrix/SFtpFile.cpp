@@ -216,8 +216,8 @@ int CSFtpFile::RemoveFolder(const wchar_t* path) {
     if (!CanUsePath(path, __LINE__)) return -20;
     CBasicString folder = TrimTrailingSlashes(NormaliseFtpPath(path));
     RemoveFolderSteps steps;
-    steps.list = [this](const CBasicString& level, std::vector<RemoteEntry>& entries) {
-        CSFtpFileFind(m_sftp).ListFolder(level, entries);
+    steps.list = [this](const CBasicString& level, CFtpListing& entries) {
+        return CSFtpFileFind(m_sftp).ListFolder(level, entries);
     };
     steps.removeFile = [this](const CBasicString& file) { return Delete(file.GetString()); };
     steps.removeFolder = [this](const CBasicString& level) {
@@ -225,11 +225,11 @@ int CSFtpFile::RemoveFolder(const wchar_t* path) {
         if (!PathRequest(kSFtpRemoveFolder, Narrow(level))) removed = 0;
         return removed;
     };
-    bool tooDeep = false;
-    int result = RemoveFolderTree(folder, steps, tooDeep);
-    if (tooDeep) {
+    RemoveLimit limit = RemoveLimit::kNone;
+    int result = RemoveFolderTree(folder, steps, limit);
+    if (limit != RemoveLimit::kNone) {
         m_sftp->SetLastResult(-2);
-        LogPath(8, TooDeepToRemoveText(folder), __LINE__);
+        LogPath(8, RemoveLimitText(folder, limit), __LINE__);
     }
     return result;
 }

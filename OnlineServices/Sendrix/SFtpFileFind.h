@@ -14,7 +14,9 @@ public:
 
     // Reads the agent's listing lines while the connection's running flag
     // stays set: 1, or 0 with -2 as the connection's last result when the
-    // agent could not list the folder or the listing broke off.
+    // agent could not list the folder or the listing broke off. Lines past
+    // the listing's bounds are read and dropped; an agent that sends more
+    // than kSFtpMaxListLines ends the connection.
     int ReadListing() override;
 
 protected:

@@ -437,14 +437,14 @@ TEST_F(FtpFileTest, CreateFolderResults) {
 }
 
 // The folder's entries are removed first, every entry of the listing (also
-// those whose names differ only in leading zeros).
+// those whose names differ only in leading zeros). Only the listing being
+// worked through is held: the folder is listed again once its folder is
+// removed.
 TEST_F(FtpFileTest, RemoveFolderRecursively) {
-    m_data.Send("drwxr-xr-x 2 u g 0 Jan 1 2020 sub\r\n"
-                "-rw-r--r-- 1 u g 5 Jan 1 2020 file1.txt\r\n"
-                "-rw-r--r-- 1 u g 5 Jan 1 2020 file01.txt\r\n")
-        .Close()
-        .Accept()
-        .Close();
+    const std::string files =
+        "-rw-r--r-- 1 u g 5 Jan 1 2020 file1.txt\r\n"
+        "-rw-r--r-- 1 u g 5 Jan 1 2020 file01.txt\r\n";
+    m_data.Send("drwxr-xr-x 2 u g 0 Jan 1 2020 sub\r\n" + files).Close().Accept().Close().Accept().Send(files).Close();
     int port = StartData();
     m_control.ExpectLine("PASV")
         .Send(PassiveReply(port))
@@ -456,6 +456,10 @@ TEST_F(FtpFileTest, RemoveFolderRecursively) {
         .Send("150 list\r\n226 done\r\n")
         .ExpectLine("RMD /top/sub")
         .Send("250 removed\r\n")
+        .ExpectLine("PASV")
+        .Send(PassiveReply(port))
+        .ExpectLine("LIST /top/")
+        .Send("150 list\r\n226 done\r\n")
         .ExpectLine("DELE /top/file01.txt")
         .Send("250 deleted\r\n")
         .ExpectLine("DELE /top/file1.txt")

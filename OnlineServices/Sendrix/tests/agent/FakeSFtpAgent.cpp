@@ -17,7 +17,12 @@
 //                         endless: list every folder as holding one
 //                           folder, named with 200 'd's;
 //                         brokenlist: fail every listing after its first
-//                           line, as a bad packet of the server would
+//                           line, as a bad packet of the server would;
+//                         wide, branching, flood: list every folder as
+//                           the hostile shape of that name
+//                           (support/HostileShapes.h) and take every
+//                           removal; flood sends its lines whatever the
+//                           channel's bound
 //   KVX_FAKE_SFTP_RECORD  a file that gets one line per request:
 //                         "<code> <length> <hex of the data>", and "0 0 "
 //                         when the agent ends because the library ended
@@ -33,6 +38,7 @@
 #include <string>
 
 #include "External/SFtp/SFtpAgentChannel.h"
+#include "OnlineServices/Sendrix/tests/support/HostileShapes.h"
 
 namespace {
 
@@ -71,8 +77,8 @@ public:
         case 7: Result(code, mkdir(path, 0755) == 0, std::string("mkdir failed: ") + strerror(errno)); break;
         case 8:
         case 9: Open(code, length, data); break;
-        case 10: Result(code, unlink(path) == 0, "delete failed"); break;
-        case 11: Result(code, rmdir(path) == 0, "rmdir failed"); break;
+        case 10: Result(code, Hostile() || unlink(path) == 0, "delete failed"); break;
+        case 11: Result(code, Hostile() || rmdir(path) == 0, "rmdir failed"); break;
         case 12: Result(code, rename(path, path + strlen(path) + 1) == 0, "rename failed"); break;
         case 16: Read(data); break;
         case 17: Write(length, data); break;
@@ -86,6 +92,12 @@ public:
     }
 
 private:
+    // A hostile shape takes every removal and lists the same again.
+    static bool Hostile() {
+        const std::string mode = Mode();
+        return mode == "wide" || mode == "branching" || mode == "flood";
+    }
+
     void Result(uint32_t code, bool ok, const std::string& error) {
         if (ok) m_channel.Post(code, 0, nullptr);
         else m_channel.PostText(19, error);
@@ -127,6 +139,15 @@ private:
     }
 
     void List(const char* path) {
+        const std::string mode = Mode();
+        if (mode == "wide" || mode == "branching" || mode == "flood") {
+            sendrixtest::ListShape(mode, path, [this](bool folder, const std::string& name) {
+                const std::string line = (folder ? "+/,m0,\t" : "+r,s5,m0,\t") + name;
+                return m_channel.Post(6, (uint32_t)line.size(), line.data());
+            });
+            m_channel.Post(6, 0, nullptr);
+            return;
+        }
         if (Mode() == "endless") {
             const std::string line = "+/,m0,\t" + std::string(200, 'd');
             m_channel.Post(6, (uint32_t)line.size(), line.data());

@@ -1,0 +1,62 @@
+#pragma once
+// CFtpListing: the entries of one remote listing (FTP or SFTP), held as
+// compactly as their names allow: every name in one buffer of characters,
+// and for each entry only its place there and what the listing parsers
+// fill in (attributes, size, change time). A name costs its characters and
+// some 24 bytes; a listing of 100,000 names of 20 characters some 11 MB.
+//
+// A listing is bounded: at most kMaxListingEntries entries and
+// kMaxListingNameCharacters characters of names. An entry past either is
+// refused, and the listing says so (Full); the finders then fail the
+// listing with an error instead of holding whatever a server sends.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "utility/BasicDateTime.h"
+#include "utility/BasicFileFindInfo.h"
+#include "utility/BasicString.h"
+
+constexpr size_t kMaxListingEntries = 100000;
+constexpr size_t kMaxListingNameCharacters = 4u << 20;
+
+// The text the finders log when a listing of folder passed its bounds.
+CBasicString ListingTooLongText(const CBasicString& folder);
+
+class CFtpListing {
+public:
+    // Adds the record's name, attributes, size and change time: false, with
+    // nothing added, when a bound would be passed (the listing is full).
+    bool Add(const CBasicFileFindInfo& record);
+    // Orders the entries as the finders serve them (FtpEntryOrder: folders
+    // first, then names in natural order) and drops every entry equal to an
+    // earlier one, the first staying.
+    void Order();
+    // Keeps only the entries whose names begin with prefix, compared
+    // without regard to case (an empty prefix keeps all).
+    void KeepPrefix(const CBasicString& prefix);
+    // Drops the entries "." and "..".
+    void DropDots();
+    // Forgets every entry and gives the memory back.
+    void Clear();
+
+    bool Full() const { return m_full; }
+    size_t Size() const { return m_entries.size(); }
+    const wchar_t* Name(size_t index) const { return m_names.data() + m_entries[index].name; }
+    bool IsFolder(size_t index) const;
+    // The entry as a valid record.
+    void Get(size_t index, CBasicFileFindInfo& record) const;
+
+private:
+    struct Entry {
+        uint32_t name; // where the name starts in m_names (zero-terminated)
+        DWORD attributes;
+        ULONGLONG size;
+        CBasicDateTime written;
+    };
+
+    std::vector<wchar_t> m_names;
+    std::vector<Entry> m_entries;
+    bool m_full = false;
+};
