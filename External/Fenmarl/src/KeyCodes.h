@@ -4,6 +4,9 @@
 
 namespace fenmarl {
 
+// The X key codes of right Alt and right Ctrl (evdev numbering).
+constexpr unsigned int kRightAltKeyCode = 108, kRightCtrlKeyCode = 105;
+
 struct PhysicalKey {
     int scanCode;    // 0: a key without a scan code
     int virtualKey;

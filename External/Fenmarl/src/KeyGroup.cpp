@@ -1,5 +1,7 @@
 #include "KeyGroup.h"
 
+#include "KeyCodes.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -74,8 +76,6 @@ void SendMap(Display* display, XkbDescPtr xkb)
     XkbSetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask, xkb);
 }
 
-// The right Alt key (evdev numbering).
-constexpr KeyCode kRightAlt = 108;
 
 // Whether the key still has the recorded group of ours on top.
 bool HasGroup(XkbDescPtr xkb, KeyCode keycode, unsigned int group, unsigned int type)
@@ -109,7 +109,7 @@ void PutBack(Display* display, XkbDescPtr xkb, const GroupRecord& record)
     for (const GroupRecord::Key& key : record.keys) {
         // a key no longer as we left it (a map loaded since) stays as it is
         const KeyCode keycode = KeyCode(key.keycode);
-        if (!HasGroup(xkb, keycode, record.group, keycode == kRightAlt ? XkbOneLevelIndex : record.type))
+        if (!HasGroup(xkb, keycode, record.group, keycode == kRightAltKeyCode ? XkbOneLevelIndex : record.type))
             continue;
         RestoreKey(xkb, key);
         changed = true;
@@ -265,7 +265,7 @@ void KeyGroup::NameType(int type)
 bool KeyGroup::IsOurs(KeyCode keycode) const
 {
     return group_ >= 0 && type_ >= 0 &&
-           HasGroup(xkb_, keycode, unsigned(group_), keycode == kRightAlt ? XkbOneLevelIndex : unsigned(type_));
+           HasGroup(xkb_, keycode, unsigned(group_), keycode == kRightAltKeyCode ? XkbOneLevelIndex : unsigned(type_));
 }
 
 // Gives the key our group (of key type `type`), and the groups between its
@@ -326,30 +326,30 @@ bool KeyGroup::Extend(KeyCode keycode, int type)
 // are made for, where the user's layout has it as Alt.
 bool KeyGroup::WantsRightAlt(const st_KBImpl& layout) const
 {
-    if (!levels_.AltGr() || !(layout.columns & 0xF00u) || kRightAlt > xkb_->max_key_code)
+    if (!levels_.AltGr() || !(layout.columns & 0xF00u) || kRightAltKeyCode > xkb_->max_key_code)
         return false;
-    const unsigned int own = GroupOfKey(xkb_, kRightAlt, savedGroup_);
-    if (XkbKeyNumGroups(xkb_, kRightAlt) == 0 || HasGroup(xkb_, kRightAlt, unsigned(group_), XkbOneLevelIndex))
-        return XkbKeyNumGroups(xkb_, kRightAlt) != 0;
-    if (!XkbKeyHasActions(xkb_, kRightAlt))
+    const unsigned int own = GroupOfKey(xkb_, kRightAltKeyCode, savedGroup_);
+    if (XkbKeyNumGroups(xkb_, kRightAltKeyCode) == 0 || HasGroup(xkb_, kRightAltKeyCode, unsigned(group_), XkbOneLevelIndex))
+        return XkbKeyNumGroups(xkb_, kRightAltKeyCode) != 0;
+    if (!XkbKeyHasActions(xkb_, kRightAltKeyCode))
         return true;
-    const XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAlt)[own * XkbKeyGroupsWidth(xkb_, kRightAlt)];
+    const XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAltKeyCode)[own * XkbKeyGroupsWidth(xkb_, kRightAltKeyCode)];
     return !((action.type == XkbSA_SetMods || action.type == XkbSA_LatchMods) && (action.mods.mask & levels_.AltGr()));
 }
 
 void KeyGroup::WriteRightAlt()
 {
-    if (!Extend(kRightAlt, XkbOneLevelIndex))
+    if (!Extend(kRightAltKeyCode, XkbOneLevelIndex))
         return;
-    const int width = XkbKeyGroupsWidth(xkb_, kRightAlt);
-    XkbKeySymsPtr(xkb_, kRightAlt)[group_ * width] = XK_ISO_Level3_Shift;
-    XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAlt)[group_ * width];
+    const int width = XkbKeyGroupsWidth(xkb_, kRightAltKeyCode);
+    XkbKeySymsPtr(xkb_, kRightAltKeyCode)[group_ * width] = XK_ISO_Level3_Shift;
+    XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAltKeyCode)[group_ * width];
     action = XkbAction{};
     action.mods.type = XkbSA_SetMods;
     action.mods.flags = XkbSA_ClearLocks;
     action.mods.mask = action.mods.real_mods = static_cast<unsigned char>(levels_.AltGr());
     // the server keeps the key's actions as we give them
-    xkb_->server->c_explicit[kRightAlt] |= XkbExplicitInterpretMask;
+    xkb_->server->c_explicit[kRightAltKeyCode] |= XkbExplicitInterpretMask;
 }
 
 void KeyGroup::WriteKey(const GroupKey& key)
@@ -423,7 +423,7 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     // keys of the last layout that this one leaves alone go back
     const bool rightAlt = WantsRightAlt(layout);
     for (auto it = originals_.begin(); it != originals_.end();) {
-        const bool kept = (it->first == kRightAlt && rightAlt) ||
+        const bool kept = (it->first == kRightAltKeyCode && rightAlt) ||
                           std::any_of(plan.keys.begin(), plan.keys.end(),
                                       [&](const GroupKey& key) { return key.keycode == it->first; });
         if (kept) {

@@ -2,6 +2,8 @@
 
 #include "LayoutBuilder.h"
 
+#include "KeyCodes.h"
+
 #include <array>
 #include <map>
 
@@ -9,8 +11,6 @@ namespace fenmarl {
 
 namespace {
 
-// The X key codes of right Alt and right Ctrl.
-constexpr xkb_keycode_t kRightAlt = 108, kRightCtrl = 105;
 
 // The two-set Hangul layout: the jamo of the Latin letters, plain and with
 // Shift (0 where Shift types the plain jamo).
@@ -164,8 +164,8 @@ bool LayoutBuilder::ReadKeymap(const char* layout, const char* variant, Sheet& s
     if (!state) return false;
     const xkb_mod_mask_t shift = 1u << xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT);
     const xkb_mod_mask_t lock = 1u << xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_CAPS);
-    const xkb_mod_mask_t level3 = MaskOfShiftKey(keymap.get(), kRightAlt, XKB_KEY_ISO_Level3_Shift);
-    const xkb_mod_mask_t level5 = MaskOfShiftKey(keymap.get(), kRightCtrl, XKB_KEY_ISO_Level5_Shift);
+    const xkb_mod_mask_t level3 = MaskOfShiftKey(keymap.get(), kRightAltKeyCode, XKB_KEY_ISO_Level3_Shift);
+    const xkb_mod_mask_t level5 = MaskOfShiftKey(keymap.get(), kRightCtrlKeyCode, XKB_KEY_ISO_Level5_Shift);
 
     size_t count = 0;
 const uint8_t* scans = LayoutScanCodes(count);
