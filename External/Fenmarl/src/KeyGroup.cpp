@@ -76,7 +76,6 @@ void SendMap(Display* display, XkbDescPtr xkb)
     XkbSetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask, xkb);
 }
 
-
 // Whether the key still has the recorded group of ours on top.
 bool HasGroup(XkbDescPtr xkb, KeyCode keycode, unsigned int group, unsigned int type)
 {
@@ -329,7 +328,8 @@ bool KeyGroup::WantsRightAlt(const st_KBImpl& layout) const
     if (!levels_.AltGr() || !(layout.columns & 0xF00u) || kRightAltKeyCode > xkb_->max_key_code)
         return false;
     const unsigned int own = GroupOfKey(xkb_, kRightAltKeyCode, savedGroup_);
-    if (XkbKeyNumGroups(xkb_, kRightAltKeyCode) == 0 || HasGroup(xkb_, kRightAltKeyCode, unsigned(group_), XkbOneLevelIndex))
+    if (XkbKeyNumGroups(xkb_, kRightAltKeyCode) == 0 ||
+        HasGroup(xkb_, kRightAltKeyCode, unsigned(group_), XkbOneLevelIndex))
         return XkbKeyNumGroups(xkb_, kRightAltKeyCode) != 0;
     if (!XkbKeyHasActions(xkb_, kRightAltKeyCode))
         return true;

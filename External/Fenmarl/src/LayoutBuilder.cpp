@@ -11,7 +11,6 @@ namespace fenmarl {
 
 namespace {
 
-
 // The two-set Hangul layout: the jamo of the Latin letters, plain and with
 // Shift (0 where Shift types the plain jamo).
 struct Jamo {
