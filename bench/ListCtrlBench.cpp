@@ -101,6 +101,7 @@ std::unique_ptr<WordList> MakeList() {
 }
 
 void FillList(WordList& list) {
+    list.SetItemCount(kRows);
     for (const Word& word : Words()) list.AddItem(const_cast<Word*>(&word));
 }
 

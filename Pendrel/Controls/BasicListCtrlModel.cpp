@@ -11,25 +11,28 @@
 
 CBasicListCtrlModel::CBasicListCtrlModel(CBasicListCtrl* control) : QAbstractTableModel(control), m_control(control) {}
 
-int CBasicListCtrlModel::AppendRow(void* data) {
-    const int row = RowCount();
-    m_rows.push_back(data);
+void CBasicListCtrlModel::QueueAnnouncement() {
     // One insertion for a whole fill: told per row, each view and the
     // selection would work through every row's insertion on its own.
-    if (!m_announceQueued) {
-        m_announceQueued = true;
-        if (m_control)
-            QMetaObject::invokeMethod(m_control, "AnnounceAppendedRows", Qt::QueuedConnection);
-        else
-            QMetaObject::invokeMethod(this, &CBasicListCtrlModel::AnnounceRows, Qt::QueuedConnection);
-    }
-    return row;
+    m_announceQueued = true;
+    if (m_control) QMetaObject::invokeMethod(m_control, "AnnounceAppendedRows", Qt::QueuedConnection);
+    else QMetaObject::invokeMethod(this, &CBasicListCtrlModel::AnnounceRows, Qt::QueuedConnection);
 }
 
 void CBasicListCtrlModel::AnnounceRows() {
     m_announceQueued = false;
     const int count = RowCount();
     if (m_announced >= count) return;
+    // Rows that fill an empty list reach the views as a new content: a
+    // view then measures them all at once, where an insertion works
+    // through each (a third of a fill of a million rows). Nothing refers
+    // to a row of an empty list, so nothing is lost.
+    if (m_announced == 0) {
+        beginResetModel();
+        m_announced = count;
+        endResetModel();
+        return;
+    }
     beginInsertRows(QModelIndex(), m_announced, count - 1);
     m_announced = count;
     endInsertRows();

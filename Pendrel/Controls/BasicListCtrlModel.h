@@ -7,6 +7,7 @@
 
 #include <QAbstractTableModel>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -36,8 +37,13 @@ public:
     // next pass of the event loop, or when AnnounceRows is called before
     // the views are asked about them. Until then the views (rowCount) do
     // not know them; RowCount and Row do.
-    int AppendRow(void* data);
+    int AppendRow(void* data) {
+        m_rows.push_back(data);
+        if (!m_announceQueued) QueueAnnouncement();
+        return RowCount() - 1;
+    }
     void AnnounceRows();
+    void ReserveRows(int count) { m_rows.reserve(static_cast<size_t>(std::max(0, count))); }
     void SetRow(int row, void* data);
     void ClearRows();
     // Tells the view that the rows first ... last show something new.
@@ -62,6 +68,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // The rows appended from now on reach the views at the next pass of
+    // the event loop.
+    void QueueAnnouncement();
+
     CBasicListCtrl* m_control;
     std::vector<void*> m_rows;
     int m_announced = 0;  // the rows the views know
