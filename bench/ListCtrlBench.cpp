@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "Pendrel/Controls/BasicListCtrl.h"
 #include "RatioReporter.h"
 #include "SameOutput.h"
@@ -90,9 +91,7 @@ public:
     }
 };
 
-size_t HeapInUse() {
-    return mallinfo2().uordblks;
-}
+size_t HeapInUse() { return KVXHeapInUse(); }
 
 std::unique_ptr<WordList> MakeList() {
     auto list = std::make_unique<WordList>();
@@ -415,13 +414,13 @@ int main(int argc, char** argv) {
     CheckSameOutput();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("Filling 1,000,000 rows (goal <= 1.0)", "Fill/iterations:3", "FillReferenceModel/iterations:3");
-    reporter.PrintRatio("Filling and first paint (goal <= 1.0)", "FillAndFirstPaint/iterations:3",
-                        "FillAndFirstPaintReferenceModel/iterations:3");
+    reporter.PrintRatio("Filling 1,000,000 rows", "Fill/iterations:3", "FillReferenceModel/iterations:3", 1.0);
+    reporter.PrintRatio("Filling and first paint", "FillAndFirstPaint/iterations:3",
+                        "FillAndFirstPaintReferenceModel/iterations:3", 1.0);
     reporter.PrintRatio("First paint alone", "FirstPaint/iterations:5", "FirstPaintReferenceModel/iterations:5");
     reporter.PrintRatio("Painting the page again", "Repaint", "RepaintReferenceModel");
-    reporter.PrintRatio("Sorting by a text column (goal <= 1.0)", "SortByText/iterations:3",
-                        "SortByTextReferenceModel/iterations:3");
+    reporter.PrintRatio("Sorting by a text column", "SortByText/iterations:3", "SortByTextReferenceModel/iterations:3",
+                        1.0);
     benchmark::Shutdown();
     return 0;
 }
