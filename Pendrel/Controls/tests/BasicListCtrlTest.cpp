@@ -296,5 +296,5 @@ TEST(BasicListCtrl, BaseListTakesTheSharedFileIconLists) {
     EXPECT_EQ(label.left, icon.right);
     delete list;
     // The shared lists outlive the list.
-    EXPECT_GT(KVXGetSystemImageList(SHGFI_SMALLICON)->images.size(), 0u);
+    EXPECT_GT(KVXGetSystemImageList(SHGFI_SMALLICON)->Pictures().size(), 0u);
 }
