@@ -607,8 +607,9 @@ void CBasicListCtrl::SortArrays(int column, BOOL ascending) {
     m_sortColumn = column;
     m_sortAscending = ascending;
     if (m_displayType == eReport) m_header->SetSortImage(column, ascending);
-    const std::vector<int> newIndexOf =
-        m_model->SortRows([this](void* a, void* b) { return CompareFuncStatic(a, b, this); });
+    // The rows' own comparison, called directly: a million rows take some
+    // twenty million comparisons.
+    const std::vector<int> newIndexOf = m_model->SortRows([this](void* a, void* b) { return SortEntries(a, b); });
     if (m_dropTarget >= 0 && m_dropTarget < static_cast<int>(newIndexOf.size()))
         m_dropTarget = newIndexOf[static_cast<size_t>(m_dropTarget)];
     viewport()->update();

@@ -58,18 +58,19 @@ void CBasicListCtrlModel::RowsChanged(int first, int last) {
     emit dataChanged(index(first, 0), index(last, ColumnCount() - 1));
 }
 
-std::vector<int> CBasicListCtrlModel::SortRows(const std::function<int(void*, void*)>& compare) {
+QModelIndexList CBasicListCtrlModel::BeginSort() {
     AnnounceRows();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> newIndexOf = KVXStableSortRows(m_rows, compare);
+    return persistentIndexList();
+}
+
+void CBasicListCtrlModel::EndSort(const QModelIndexList& before, const std::vector<int>& newIndexOf) {
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before)
         after.append(index(newIndexOf[static_cast<size_t>(old.row())], old.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return newIndexOf;
 }
 
 int CBasicListCtrlModel::InsertColumn(int position, const Column& column) {
