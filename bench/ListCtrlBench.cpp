@@ -93,6 +93,14 @@ public:
 
 size_t HeapInUse() { return KVXHeapInUse(); }
 
+// Before a timed part: what an earlier repetition (of either side) left
+// for the event loop (deletions, updates of windows gone) is done first,
+// so that no side's time holds the other's clean-up.
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 std::unique_ptr<WordList> MakeList() {
     auto list = std::make_unique<WordList>();
     list->Create(LVS_REPORT, RECT{0, 0, kWidth, kHeight}, nullptr, 1);
@@ -254,11 +262,13 @@ void Fill(benchmark::State& state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
         auto list = MakeList();
+        Settle();
         state.ResumeTiming();
         FillList(*list);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -269,11 +279,13 @@ void FillReferenceModel(benchmark::State& state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
         Reference reference = MakeReference();
+        Settle();
         state.ResumeTiming();
         FillReference(reference);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -285,6 +297,7 @@ void FirstPaint(benchmark::State& state) {
         FillList(*list);
         list->show();
         list->hookCalls = 0;
+        Settle();
         state.ResumeTiming();
         const QPixmap picture = list->grab();
         state.PauseTiming();
@@ -293,6 +306,7 @@ void FirstPaint(benchmark::State& state) {
         state.counters["visible_cells"] =
             static_cast<double>((list->GetCountPerPage() + 1) * list->GetColumnCount());
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -303,11 +317,13 @@ void FirstPaintReferenceModel(benchmark::State& state) {
         Reference reference = MakeReference();
         FillReference(reference);
         reference.view->show();
+        Settle();
         state.ResumeTiming();
         const QPixmap picture = reference.view->grab();
         state.PauseTiming();
         benchmark::DoNotOptimize(picture.cacheKey());
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -317,6 +333,7 @@ void FillAndFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
+        Settle();
         state.ResumeTiming();
         auto list = MakeList();
         FillList(*list);
@@ -326,6 +343,7 @@ void FillAndFirstPaint(benchmark::State& state) {
         // With the view's own record of every laid-out row.
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -334,6 +352,7 @@ void FillAndFirstPaintReferenceModel(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
+        Settle();
         state.ResumeTiming();
         Reference reference = MakeReference();
         FillReference(reference);
@@ -342,6 +361,7 @@ void FillAndFirstPaintReferenceModel(benchmark::State& state) {
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -369,10 +389,12 @@ void SortByText(benchmark::State& state) {
         auto list = MakeList();
         FillList(*list);
         list->SelectItem(kRows / 2);
+        Settle();
         state.ResumeTiming();
         list->SortArrays(0, TRUE);
         state.PauseTiming();
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -383,10 +405,12 @@ void SortByTextReferenceModel(benchmark::State& state) {
         Reference reference = MakeReference();
         FillReference(reference);
         reference.view->setCurrentIndex(reference.model->index(kRows / 2, 0));
+        Settle();
         state.ResumeTiming();
         reference.model->sort(0, Qt::AscendingOrder);
         state.PauseTiming();
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
