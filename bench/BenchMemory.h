@@ -7,7 +7,17 @@
 
 #include <malloc.h>
 
+#include <cstddef>
+
 inline void KVXKeepFreedMemory() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// The heap in use: the blocks of the heap's arenas and those that malloc
+// served from mappings of their own (a large array), which
+// mallinfo2().uordblks leaves out.
+inline size_t KVXHeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }

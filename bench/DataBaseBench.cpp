@@ -639,7 +639,7 @@ int main(int argc, char** argv)
     CheckSameOutputs();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("import", "BM_ImportInterface/iterations:1", "BM_ImportRawSqlite/iterations:1");
+    reporter.PrintRatio("import", "BM_ImportInterface/iterations:1", "BM_ImportRawSqlite/iterations:1", 1.15);
     for (int words : {kSmallSearch, kLargeSearch}) {
         std::string what = "suggestions in " + std::to_string(words) + " words (all prefixes)";
         std::string suffix = "/" + std::to_string(words) + "/iterations:1";

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     const std::string ours = "BM_OursFtp/iterations:5/process_time/real_time";
     const std::string curl = "BM_CurlFtp/iterations:5/process_time/real_time";
     reporter.PrintRatio("FTP throughput, ours as a share of curl's", curl, ours);
-    reporter.PrintCpuRatio("FTP CPU time, ours over curl's (goal <= 1.3)", ours, curl);
+    reporter.PrintCpuRatio("FTP CPU time, ours over curl's", ours, curl, 1.3);
     benchmark::Shutdown();
     return 0;
 }

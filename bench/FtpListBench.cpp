@@ -5,9 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "OnlineServices/Sendrix/FtpEntryOrder.h"
@@ -101,7 +103,17 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());
     CheckSameOutputs();
-    benchmark::RunSpecifiedBenchmarks();
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The medians' time per iteration is in milliseconds.
+    for (const auto& [what, name] : {std::pair<const char*, const char*>{"parsed", "BM_ParseUnixLines"},
+                                     {"parsed into the ordered set", "BM_ListingIntoOrderedSet"}}) {
+        const double ms = reporter.Median(name);
+        if (ms <= 0) continue;
+        const double perSecond = kLines / (ms / 1000);
+        std::printf("%s: %.0f lines a second (median of the repetitions); goal >= 500000: %s\n", what, perSecond,
+                    perSecond >= 500000 ? "met" : "missed");
+    }
     benchmark::Shutdown();
     return 0;
 }

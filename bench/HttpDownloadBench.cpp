@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         const std::string ours = std::string("BM_Ours") + scheme + "/iterations:5/process_time/real_time";
         const std::string curl = std::string("BM_Curl") + scheme + "/iterations:5/process_time/real_time";
         const std::string name = scheme == std::string("Http") ? "HTTP" : "HTTPS";
-        reporter.PrintRatio((name + " throughput, ours as a share of curl's").c_str(), curl, ours);
+        reporter.PrintRatio((name + " throughput, ours as a share of curl's").c_str(), curl, ours, 0.9, true);
         reporter.PrintCpuRatio((name + " CPU time, ours over curl's").c_str(), ours, curl);
     }
     SetLibraryLog(nullptr);

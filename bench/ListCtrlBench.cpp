@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "Pendrel/Controls/BasicListCtrl.h"
 #include "RatioReporter.h"
 #include "SameOutput.h"
@@ -90,8 +91,14 @@ public:
     }
 };
 
-size_t HeapInUse() {
-    return mallinfo2().uordblks;
+size_t HeapInUse() { return KVXHeapInUse(); }
+
+// Before a timed part: what an earlier repetition (of either side) left
+// for the event loop (deletions, updates of windows gone) is done first,
+// so that no side's time holds the other's clean-up.
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
 }
 
 std::unique_ptr<WordList> MakeList() {
@@ -101,6 +108,7 @@ std::unique_ptr<WordList> MakeList() {
 }
 
 void FillList(WordList& list) {
+    list.SetItemCount(kRows);
     for (const Word& word : Words()) list.AddItem(const_cast<Word*>(&word));
 }
 
@@ -254,11 +262,13 @@ void Fill(benchmark::State& state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
         auto list = MakeList();
+        Settle();
         state.ResumeTiming();
         FillList(*list);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -269,11 +279,13 @@ void FillReferenceModel(benchmark::State& state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
         Reference reference = MakeReference();
+        Settle();
         state.ResumeTiming();
         FillReference(reference);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -285,6 +297,7 @@ void FirstPaint(benchmark::State& state) {
         FillList(*list);
         list->show();
         list->hookCalls = 0;
+        Settle();
         state.ResumeTiming();
         const QPixmap picture = list->grab();
         state.PauseTiming();
@@ -293,6 +306,7 @@ void FirstPaint(benchmark::State& state) {
         state.counters["visible_cells"] =
             static_cast<double>((list->GetCountPerPage() + 1) * list->GetColumnCount());
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -303,11 +317,13 @@ void FirstPaintReferenceModel(benchmark::State& state) {
         Reference reference = MakeReference();
         FillReference(reference);
         reference.view->show();
+        Settle();
         state.ResumeTiming();
         const QPixmap picture = reference.view->grab();
         state.PauseTiming();
         benchmark::DoNotOptimize(picture.cacheKey());
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -317,6 +333,7 @@ void FillAndFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
+        Settle();
         state.ResumeTiming();
         auto list = MakeList();
         FillList(*list);
@@ -326,6 +343,7 @@ void FillAndFirstPaint(benchmark::State& state) {
         // With the view's own record of every laid-out row.
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -334,6 +352,7 @@ void FillAndFirstPaintReferenceModel(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const size_t before = HeapInUse();
+        Settle();
         state.ResumeTiming();
         Reference reference = MakeReference();
         FillReference(reference);
@@ -342,6 +361,7 @@ void FillAndFirstPaintReferenceModel(benchmark::State& state) {
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -369,10 +389,12 @@ void SortByText(benchmark::State& state) {
         auto list = MakeList();
         FillList(*list);
         list->SelectItem(kRows / 2);
+        Settle();
         state.ResumeTiming();
         list->SortArrays(0, TRUE);
         state.PauseTiming();
         list.reset();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -383,10 +405,12 @@ void SortByTextReferenceModel(benchmark::State& state) {
         Reference reference = MakeReference();
         FillReference(reference);
         reference.view->setCurrentIndex(reference.model->index(kRows / 2, 0));
+        Settle();
         state.ResumeTiming();
         reference.model->sort(0, Qt::AscendingOrder);
         state.PauseTiming();
         reference = Reference();
+        Settle();
         state.ResumeTiming();
     }
 }
@@ -414,13 +438,13 @@ int main(int argc, char** argv) {
     CheckSameOutput();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("Filling 1,000,000 rows (goal <= 1.0)", "Fill/iterations:3", "FillReferenceModel/iterations:3");
-    reporter.PrintRatio("Filling and first paint (goal <= 1.0)", "FillAndFirstPaint/iterations:3",
-                        "FillAndFirstPaintReferenceModel/iterations:3");
+    reporter.PrintRatio("Filling 1,000,000 rows", "Fill/iterations:3", "FillReferenceModel/iterations:3", 1.0);
+    reporter.PrintRatio("Filling and first paint", "FillAndFirstPaint/iterations:3",
+                        "FillAndFirstPaintReferenceModel/iterations:3", 1.0);
     reporter.PrintRatio("First paint alone", "FirstPaint/iterations:5", "FirstPaintReferenceModel/iterations:5");
     reporter.PrintRatio("Painting the page again", "Repaint", "RepaintReferenceModel");
-    reporter.PrintRatio("Sorting by a text column (goal <= 1.0)", "SortByText/iterations:3",
-                        "SortByTextReferenceModel/iterations:3");
+    reporter.PrintRatio("Sorting by a text column", "SortByText/iterations:3", "SortByTextReferenceModel/iterations:3",
+                        1.0);
     benchmark::Shutdown();
     return 0;
 }

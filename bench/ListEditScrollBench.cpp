@@ -2,57 +2,68 @@
 // that many FreeDict pairs is imported into "Edit View" (the window of the
 // main program, over the database component in a fresh data file), the
 // rows are scrolled, saved as a new list (which closes the import window),
-// and the list is opened again for editing and closed. No reference:
-// absolute goals.
+// and the list is opened again for editing in a fresh process, as after a
+// new start of the program, and closed. No reference: absolute goals.
 //
 // - import: from the window's making to the file's rows painted;
-// - heap per row: the heap in use (mallinfo2) once the rows are shown, less
-//   the heap before the window was made, over the rows (goal <= 512 bytes);
-// - after close: the heap still in use once the reopened list's window is
-//   closed, over the heap before it opened (the tutor page keeps the closed
-//   window for the next list; goal: under 1 MiB; the data file's page cache
-//   is warm before), and the resident size after malloc_trim;
+// - heap per row: the heap in use (mallinfo2: the arenas' blocks and those
+//   served from mappings of their own) once the rows are shown, less the
+//   heap before the window was made, over the rows (goal <= 512 bytes);
 // - worst scroll: the longest of the scrolls below, each timed from the
 //   scroll bar's move to the rows painted (goal <= 50 ms): a wheel step, the
 //   first page downs, a jump to the middle and to the end, page ups, a jump
 //   back to the top. The first scroll after the rows came is among them.
 //   Before timing, the heading row must be on top of the rows after every
 //   scroll;
-// - save: from Save to the import window closed after its message, every
-//   row stored (checked: the list holds an entry for each row, rows that
-//   differ only in case being one);
-// - reopen: from the edit window's making to the list's rows painted;
-// - resident per row with the list open: the resident size (VmRSS, and its
-//   anonymous part RssAnon, which leaves out the data file's mapped pages)
-//   once the reopened list is painted, less that before the window was
-//   made, over the rows (goal <= 600 bytes); and the same once the window
-//   is closed.
-// Goals on two cores (taskset -c 0,1): import + save <= 10 s, reopen <= 2 s.
+// - save: from Save to the import window closed after its message and the
+//   freed memory handed back to the system, every row stored (checked: the
+//   list holds an entry for each row, rows that differ only in case being
+//   one);
+// - resident after the import: the resident size (VmRSS) once the import
+//   window is closed, over that before it was made (goal <= 30 MiB);
+// - reopen, in a fresh process that opens the data file as the program
+//   does: from the edit window's making to the list's rows painted;
+// - resident per row there with the list open: the resident size (VmRSS,
+//   and its anonymous part RssAnon, which leaves out the data file's mapped
+//   pages) once the reopened list is painted, less that before the window
+//   was made, over the rows (goal <= 400 bytes); the same once the window
+//   is closed, and the heap then kept over the heap before it opened (the
+//   tutor page keeps the closed window for the next list; goal: under
+//   1 MiB).
+// Goals on two cores (taskset -c 0,1): import + save <= 10 s of CPU time,
+// reopen <= 2 s.
 //
 //     bench_ListEditScroll [pairs file] [rows] [runs]
 //
 // The pairs file defaults to freedict-deu-eng.tsv in the working folder
 // (bench/freedict-pairs.py makes it); fewer pairs than rows are repeated
 // with a number. Five runs unless said; the figures of each, their medians
-// and their ranges.
+// and their ranges. The program starts itself with --reopen DATAFILE ROWS
+// for the fresh process.
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchMemory.h"
 #include "DataBase/AbstractRecordSet.h"
 #include "FreeDictPairs.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/App/QuenzelServices.h"
 #include "Quenzel/Shared/MultilineListBox.h"
 #include "Quenzel/Tutor/EditListDlg.h"
@@ -69,7 +80,7 @@ using Clock = std::chrono::steady_clock;
 std::wstring g_lastMessage;
 UINT g_lastFlags = 0;
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() { return KVXHeapInUse(); }
 
 long StatusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -122,18 +133,21 @@ bool WriteListFile(const std::string& path, const std::vector<std::pair<std::wst
 struct Figures {
     double importSeconds = 0;
     double saveSeconds = 0;
-    double reopenSeconds = 0;
-    double importCpu = 0, saveCpu = 0, reopenCpu = 0;
-    double openBytesPerRow = 0;     // resident, the list reopened
-    double openAnonBytesPerRow = 0; // its anonymous part
-    double closedBytesPerRow = 0;   // resident after the reopened list closed
-    double closedAnonBytesPerRow = 0;
+    double importCpu = 0, saveCpu = 0;
+    double residentAfterImportMiB = 0; // over that before the import
     int storedRows = 0;
     double openMs = 0;
     double bytesPerRow = 0;
     double worstScrollMs = 0;
     const char* worstScroll = "";
     double firstScrollMs = 0;
+    // Of the fresh process that opens the list again.
+    double reopenSeconds = 0;
+    double reopenCpu = 0;
+    double openBytesPerRow = 0;     // resident, the list reopened
+    double openAnonBytesPerRow = 0; // its anonymous part
+    double closedBytesPerRow = 0;   // resident after the reopened list closed
+    double closedAnonBytesPerRow = 0;
     double heapAfterCloseKiB = 0;
     double residentAfterCloseMiB = 0;
 };
@@ -167,6 +181,96 @@ bool FindList(CAbstractDataBase& db, VocabularyListRecord& list) {
     return found;
 }
 
+// The list opened again for editing in a fresh process (the program started
+// anew), as the tutor page opens it, and closed; prints the figures as one
+// line for the process that started it. 0 when all went well.
+int Reopen(const std::string& dataFile, int rows) {
+    CSqliteDataBase db(nullptr, nullptr);
+    VocabularyListRecord stored;
+    if (db.Open({1, 0}, Utf8ToWide(dataFile).c_str()) != 0 || !FindList(db, stored)) {
+        std::fprintf(stderr, "cannot open the list in %s\n", dataFile.c_str());
+        return 1;
+    }
+    QuenzelServices services;
+    services.database = &db;
+    SettleEvents();
+    malloc_trim(0);
+    const long residentBefore = ResidentKiB(), anonymousBefore = AnonymousKiB();
+    const size_t heapBefore = HeapInUse();
+    const Clock::time_point reopening = Clock::now();
+    const double reopenCpu = CpuSeconds();
+    auto* editor = new CEditListDlg(services, nullptr, nullptr);
+    editor->SetList(&stored, &stored);
+    editor->SetMode(LIST_EDIT_EDIT);
+    if (!editor->Create()) {
+        std::fprintf(stderr, "the list editor did not open again\n");
+        return 1;
+    }
+    editor->resize(800, 600);
+    editor->show();
+    WaitForJob(editor);
+    CMultilineListBox* list = editor->GetListBox();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    Figures f;
+    f.reopenSeconds = Since(reopening);
+    f.reopenCpu = CpuSeconds() - reopenCpu;
+    if (list->GetRowCount() - 1 != stored.wordCount) {
+        std::fprintf(stderr, "the reopened list shows %d rows, not %d\n", list->GetRowCount() - 1, stored.wordCount);
+        return 1;
+    }
+    f.openBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
+    f.openAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
+    editor->OnClose(); // nothing changed: it closes without asking
+    SettleEvents();
+    malloc_trim(0);
+    // The tutor page keeps the closed window for the next list.
+    const size_t heapAfter = HeapInUse();
+    f.heapAfterCloseKiB = heapAfter > heapBefore ? (heapAfter - heapBefore) / 1024.0 : 0.0;
+    f.closedBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
+    f.closedAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
+    f.residentAfterCloseMiB = ResidentKiB() / 1024.0;
+    std::printf("reopen %.4f %.4f %.1f %.1f %.1f %.1f %.1f %.1f\n", f.reopenSeconds, f.reopenCpu, f.openBytesPerRow,
+                f.openAnonBytesPerRow, f.closedBytesPerRow, f.closedAnonBytesPerRow, f.heapAfterCloseKiB,
+                f.residentAfterCloseMiB);
+    std::fflush(stdout);
+    delete editor;
+    SettleEvents();
+    return 0;
+}
+
+// Runs this program again with --reopen and reads its figures.
+bool ReopenInAFreshProcess(const std::string& dataFile, int rows, Figures& figures) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string count = std::to_string(rows);
+    char self[] = "/proc/self/exe";
+    char flag[] = "--reopen";
+    std::vector<char*> argv = {self, flag, const_cast<char*>(dataFile.c_str()), const_cast<char*>(count.c_str()),
+                               nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    std::array<char, 512> buffer{};
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(out[0], buffer.data(), buffer.size())) > 0)
+        text.append(buffer.data(), static_cast<size_t>(got));
+    close(out[0]);
+    int status = 1;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    return std::sscanf(text.c_str(), "reopen %lf %lf %lf %lf %lf %lf %lf %lf", &figures.reopenSeconds,
+                       &figures.reopenCpu, &figures.openBytesPerRow, &figures.openAnonBytesPerRow,
+                       &figures.closedBytesPerRow, &figures.closedAnonBytesPerRow, &figures.heapAfterCloseKiB,
+                       &figures.residentAfterCloseMiB) == 8;
+}
+
 bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Figures& figures) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((dataFile + suffix).c_str());
     CSqliteDataBase db(nullptr, nullptr);
@@ -178,6 +282,7 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     services.database = &db;
     SettleEvents();
     malloc_trim(0);
+    const long residentBeforeImport = ResidentKiB();
     const size_t heapBefore = HeapInUse();
     const Clock::time_point opened = Clock::now();
     const double importCpu = CpuSeconds();
@@ -248,6 +353,9 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     g_lastMessage.clear();
     editor->OnSave();
     WaitForJob(editor);
+    // The user waits beside the hand-back of the rows' memory too: the save
+    // ends once the freed memory is back with the system.
+    malloc_trim(0);
     figures.saveSeconds = Since(saving);
     figures.saveCpu = CpuSeconds() - saveCpu;
     if ((g_lastFlags & 0xF0) != MB_ICONINFORMATION) std::fprintf(stderr, "the save said: %ls\n", g_lastMessage.c_str());
@@ -260,43 +368,13 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     figures.storedRows = stored.wordCount;
     SettleEvents();
     malloc_trim(0);
-
-    // Opened again for editing, as the tutor page opens it (the same window
-    // object), and closed.
-    const long residentBefore = ResidentKiB(), anonymousBefore = AnonymousKiB();
-    const size_t heapBeforeReopen = HeapInUse();
-    const Clock::time_point reopening = Clock::now();
-    const double reopenCpu = CpuSeconds();
-    editor->SetList(&stored, &stored);
-    editor->SetMode(LIST_EDIT_EDIT);
-    if (!editor->Create()) {
-        std::fprintf(stderr, "the list editor did not open again\n");
-        return false;
-    }
-    editor->resize(800, 600);
-    editor->show();
-    WaitForJob(editor);
-    list->viewport()->repaint();
-    QCoreApplication::processEvents();
-    figures.reopenSeconds = Since(reopening);
-    figures.reopenCpu = CpuSeconds() - reopenCpu;
-    if (list->GetRowCount() - 1 != stored.wordCount) {
-        std::fprintf(stderr, "the reopened list shows %d rows, not %d\n", list->GetRowCount() - 1, stored.wordCount);
-        return false;
-    }
-    figures.openBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
-    figures.openAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
-    editor->OnClose(); // nothing changed: it closes without asking
-    SettleEvents();
-    malloc_trim(0);
-    // The tutor page keeps the closed window for the next list.
-    const size_t heapAfter = HeapInUse();
-    figures.heapAfterCloseKiB = heapAfter > heapBeforeReopen ? (heapAfter - heapBeforeReopen) / 1024.0 : 0.0;
-    figures.closedBytesPerRow = (ResidentKiB() - residentBefore) * 1024.0 / rows;
-    figures.closedAnonBytesPerRow = (AnonymousKiB() - anonymousBefore) * 1024.0 / rows;
-    figures.residentAfterCloseMiB = ResidentKiB() / 1024.0;
+    figures.residentAfterImportMiB = (ResidentKiB() - residentBeforeImport) / 1024.0;
     delete editor;
     SettleEvents();
+    if (!ReopenInAFreshProcess(dataFile, rows, figures)) {
+        std::fprintf(stderr, "the list did not open again in a fresh process\n");
+        return false;
+    }
     return true;
 }
 
@@ -316,42 +394,50 @@ std::string Range(const std::vector<double>& values, const char* format) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program sets it when it starts.
+    QuenzelSetHeapPolicy();
     QApplication app(argc, argv);
     KVXSetMessageBoxHandler([](QWidget*, const CBasicString& text, const CBasicString&, UINT flags) {
         g_lastMessage = text.GetString();
         g_lastFlags = flags;
         return IDOK;
     });
+    if (argc == 4 && std::string(argv[1]) == "--reopen") return Reopen(argv[2], std::max(1, std::atoi(argv[3])));
     const std::string pairsFile = argc > 1 ? argv[1] : "freedict-deu-eng.tsv";
     const int rows = argc > 2 ? std::max(1, std::atoi(argv[2])) : 400000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    const auto pairs = LoadFreeDictPairs(pairsFile);
-    if (pairs.empty()) {
-        std::fprintf(stderr, "no pairs in %s: make them with bench/freedict-pairs.py\n", pairsFile.c_str());
-        return 1;
-    }
     QTemporaryDir folder;
     const std::string listFile = folder.filePath(QStringLiteral("FreeDict rows.txt")).toStdString();
-    if (!folder.isValid() || !WriteListFile(listFile, pairs, rows)) {
-        std::fprintf(stderr, "cannot write %s\n", listFile.c_str());
-        return 1;
+    {
+        // The pairs are not kept: the figures are the editor's memory.
+        const auto pairs = LoadFreeDictPairs(pairsFile);
+        if (pairs.empty()) {
+            std::fprintf(stderr, "no pairs in %s: make them with bench/freedict-pairs.py\n", pairsFile.c_str());
+            return 1;
+        }
+        if (!folder.isValid() || !WriteListFile(listFile, pairs, rows)) {
+            std::fprintf(stderr, "cannot write %s\n", listFile.c_str());
+            return 1;
+        }
     }
+    malloc_trim(0);
     std::printf("list editor: %d rows of %s, resident at start %.1f MiB\n", rows, pairsFile.c_str(),
                 ResidentKiB() / 1024.0);
     const std::string dataFile = folder.filePath(QStringLiteral("Quenzel.pkv")).toStdString();
     std::vector<double> open, perRow, worst, firstScroll, heapAfter, resident, imports, saves, both, reopens, openRss,
-        openAnon, closedRss, closedAnon, importCpu, saveCpu, reopenCpu;
+        openAnon, closedRss, closedAnon, importCpu, saveCpu, bothCpu, reopenCpu, afterImport;
     for (int run = 1; run <= runs; ++run) {
         Figures f;
         if (!RunOnce(listFile, dataFile, rows, f)) return 1;
         std::printf(
-            "run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), reopen %.2f s (CPU %.2f s); "
-            "resident with the list open %.0f bytes/row "
-            "(anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll %.1f ms, "
-            "worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
-            run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.reopenSeconds, f.reopenCpu,
-            f.openBytesPerRow, f.openAnonBytesPerRow, f.closedBytesPerRow, f.closedAnonBytesPerRow, f.bytesPerRow,
-            f.firstScrollMs, f.worstScrollMs, f.worstScroll, f.heapAfterCloseKiB, f.residentAfterCloseMiB);
+            "run %d: import %.2f s (CPU %.2f s), save %.2f s (CPU %.2f s; %d entries), resident after the import "
+            "%.1f MiB over before; reopen in a fresh process %.2f s (CPU %.2f s), resident with the list open "
+            "%.0f bytes/row (anonymous %.0f), after close %.0f (anonymous %.0f); heap %.0f bytes/row, first scroll "
+            "%.1f ms, worst scroll %.1f ms (%s), after close: heap %.0f KiB more than before, resident %.1f MiB\n",
+            run, f.importSeconds, f.importCpu, f.saveSeconds, f.saveCpu, f.storedRows, f.residentAfterImportMiB,
+            f.reopenSeconds, f.reopenCpu, f.openBytesPerRow, f.openAnonBytesPerRow, f.closedBytesPerRow,
+            f.closedAnonBytesPerRow, f.bytesPerRow, f.firstScrollMs, f.worstScrollMs, f.worstScroll,
+            f.heapAfterCloseKiB, f.residentAfterCloseMiB);
         std::fflush(stdout);
         open.push_back(f.openMs);
         perRow.push_back(f.bytesPerRow);
@@ -365,28 +451,31 @@ int main(int argc, char** argv) {
         reopens.push_back(f.reopenSeconds);
         importCpu.push_back(f.importCpu);
         saveCpu.push_back(f.saveCpu);
+        bothCpu.push_back(f.importCpu + f.saveCpu);
         reopenCpu.push_back(f.reopenCpu);
+        afterImport.push_back(f.residentAfterImportMiB);
         openRss.push_back(f.openBytesPerRow);
         openAnon.push_back(f.openAnonBytesPerRow);
         closedRss.push_back(f.closedBytesPerRow);
         closedAnon.push_back(f.closedAnonBytesPerRow);
     }
+    std::printf("medians of %d (range), wall clock: import %s, save %s, import + save %s, reopen %s\n", runs,
+                Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
+                Range(both, "%.2f s (%.2f-%.2f)").c_str(), Range(reopens, "%.2f s (%.2f-%.2f)").c_str());
     std::printf(
-        "medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s: %s), reopen %s (goal <= 2 s: %s); "
-        "resident with the list open %s (goal <= 600: %s), anonymous %s; after close %s, anonymous %s\n",
-        runs, Range(imports, "%.2f s (%.2f-%.2f)").c_str(), Range(saves, "%.2f s (%.2f-%.2f)").c_str(),
-        Range(both, "%.2f s (%.2f-%.2f)").c_str(), Verdict(both, 10), Range(reopens, "%.2f s (%.2f-%.2f)").c_str(),
-        Verdict(reopens, 2), Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Verdict(openRss, 600),
-        Range(openAnon, "%.0f (%.0f-%.0f)").c_str(), Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(),
-        Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
-    std::vector<double> bothCpu;
-    for (size_t i = 0; i < importCpu.size(); ++i) bothCpu.push_back(importCpu[i] + saveCpu[i]);
-    std::printf(
-        "CPU time, medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s: %s), reopen %s "
-        "(goal <= 2 s: %s)\n",
+        "CPU time, medians of %d (range): import %s, save %s, import + save %s (goal <= 10 s: %s), reopen in a "
+        "fresh process %s (goal <= 2 s: %s)\n",
         runs, Range(importCpu, "%.2f s (%.2f-%.2f)").c_str(), Range(saveCpu, "%.2f s (%.2f-%.2f)").c_str(),
         Range(bothCpu, "%.2f s (%.2f-%.2f)").c_str(), Verdict(bothCpu, 10),
         Range(reopenCpu, "%.2f s (%.2f-%.2f)").c_str(), Verdict(reopenCpu, 2));
+    std::printf(
+        "memory, medians of %d (range): resident after the import window closed %s over before it opened (goal "
+        "<= 30 MiB: %s); in the fresh process resident with the list open %s (goal <= 400: %s), anonymous %s; "
+        "after close %s, anonymous %s\n",
+        runs, Range(afterImport, "%.1f MiB (%.1f-%.1f)").c_str(), Verdict(afterImport, 30),
+        Range(openRss, "%.0f bytes/row (%.0f-%.0f)").c_str(), Verdict(openRss, 400),
+        Range(openAnon, "%.0f (%.0f-%.0f)").c_str(), Range(closedRss, "%.0f bytes/row (%.0f-%.0f)").c_str(),
+        Range(closedAnon, "%.0f (%.0f-%.0f)").c_str());
     std::printf(
         "medians of %d: open %.0f ms, heap %.0f bytes/row (goal <= 512: %s), first scroll %.1f ms, "
         "worst scroll %.1f ms (goal <= 50: %s; slowest run %.1f ms), after close %.0f KiB of heap kept "

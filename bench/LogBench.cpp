@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     CheckSameOutputs();
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("100,000 log lines", "WriteMessages", "WriteLinesWithStdio");
+    reporter.PrintRatio("100,000 log lines", "WriteMessages", "WriteLinesWithStdio", 1.5);
     benchmark::Shutdown();
     remove((Folder() + "/LogDef.ini").c_str());
     rmdir(Folder().c_str());

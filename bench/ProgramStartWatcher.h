@@ -58,6 +58,7 @@ class CStartWatcher {
 public:
     // `titlePrefix`: how the title of the program's main window begins.
     explicit CStartWatcher(std::string titlePrefix) : m_titlePrefix(std::move(titlePrefix)) {}
+    void SetTitlePrefix(std::string titlePrefix) { m_titlePrefix = std::move(titlePrefix); }
 
     bool Open() {
         m_display = XOpenDisplay(nullptr);
@@ -80,7 +81,9 @@ public:
         if (m_display) XCloseDisplay(m_display);
     }
 
-    StartResult StartOnce(const std::string& program) {
+    // checkEnd: the program must end by itself, with status 0, once its
+    // window is closed (a reference program that does not is ended).
+    StartResult StartOnce(const std::string& program, bool checkEnd = true) {
         StartResult result;
         XSync(m_display, True);  // nothing left over from an earlier start
 
@@ -123,7 +126,7 @@ public:
         }
 
         if (painted) Close(window);
-        if (!WaitForExit(pid, process, painted) && result.error.empty())
+        if (!WaitForExit(pid, process, painted, checkEnd ? kExitTimeoutMs : 1000) && checkEnd && result.error.empty())
             result.error = "the program did not end cleanly when its main window was closed";
         if (process >= 0) close(process);
         return result;
@@ -167,11 +170,11 @@ private:
 
     // True when the program ended by itself with status 0; a program that
     // was not asked to end, or does not end, is killed.
-    static bool WaitForExit(pid_t pid, int process, bool asked) {
+    static bool WaitForExit(pid_t pid, int process, bool asked, int timeoutMs) {
         bool ended = false;
         if (asked) {
             pollfd watched{process, POLLIN, 0};
-            ended = process < 0 || poll(&watched, 1, kExitTimeoutMs) > 0;
+            ended = process < 0 || poll(&watched, 1, timeoutMs) > 0;
         }
         if (!ended) kill(pid, SIGKILL);
         int status = 0;
@@ -193,14 +196,17 @@ inline double MedianOf(std::vector<double> times) {
     return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
-// The median, minimum and maximum of the start times, in milliseconds.
+// The median, minimum and maximum of the start times, in milliseconds, and
+// whether the median is under goalMs (none for 0).
 inline void PrintStartSummary(const char* what, std::vector<double> times, int goalMs) {
     if (times.empty()) return;
     std::sort(times.begin(), times.end());
     const size_t n = times.size();
     const double median = MedianOf(times);
-    std::printf("%s: median %.0f ms, min %.0f ms, max %.0f ms over %zu starts (goal: median under %d ms)\n", what,
-                median * 1000, times.front() * 1000, times.back() * 1000, n, goalMs);
+    std::printf("%s: median %.0f ms, min %.0f ms, max %.0f ms over %zu starts", what, median * 1000,
+                times.front() * 1000, times.back() * 1000, n);
+    if (goalMs > 0) std::printf(" (goal: median under %d ms: %s)", goalMs, median * 1000 < goalMs ? "met" : "missed");
+    std::printf("\n");
 }
 
 } // namespace kvxbench

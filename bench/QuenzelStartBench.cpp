@@ -15,7 +15,14 @@
 // The starts of the two runs take turns in a random order, each switch of
 // the data file followed by one start that is not timed.
 //
-//   bench_QuenzelStart [--pairs=FILE] [--large-pairs=N] [benchmark options]
+// A comparable desktop vocabulary program named by --reference=PROGRAM
+// (and --reference-title=PREFIX, how the title of its main window begins)
+// is started on the same home in a third run, its starts taking turns with
+// ours: goal, our median at most 0.3 of its. Nothing installs it: it is
+// measured where it is there.
+//
+//   bench_QuenzelStart [--pairs=FILE] [--large-pairs=N]
+//                      [--reference=PROGRAM --reference-title=PREFIX] [benchmark options]
 //
 // The pairs file defaults to freedict-deu-eng.tsv in the working folder
 // (bench/freedict-pairs.py makes it); without it the second run is left out.
@@ -115,11 +122,14 @@ std::string SwapDataFile(const std::string& parked) {
 int main(int argc, char** argv) {
     std::string pairsFile = "freedict-deu-eng.tsv";
     size_t largePairs = 400000;
+    std::string reference, referenceTitle;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--pairs=", 0) == 0) pairsFile = arg.substr(8);
         else if (arg.rfind("--large-pairs=", 0) == 0) largePairs = std::strtoul(arg.c_str() + 14, nullptr, 10);
+        else if (arg.rfind("--reference=", 0) == 0) reference = arg.substr(12);
+        else if (arg.rfind("--reference-title=", 0) == 0) referenceTitle = arg.substr(18);
         else rest.push_back(argv[i]);
     }
     std::vector<std::pair<std::wstring, std::wstring>> pairs = LoadFreeDictPairs(pairsFile);
@@ -164,6 +174,15 @@ int main(int argc, char** argv) {
         };
         large.leave = [] { return SwapDataFile(DataFolder() + "large.pkv"); };
         run.furtherRuns.push_back(large);
+    }
+    if (!reference.empty()) {
+        kvxbench::StartRun other;
+        other.name = "BM_StartOfTheReference";
+        other.summary = "Start of " + reference;
+        other.program = reference;
+        other.titlePrefix = referenceTitle;
+        other.goalRatio = 0.3;
+        run.furtherRuns.push_back(other);
     }
     // The starts of the two runs take turns in a random order, so that a
     // load that comes and goes on the machine falls on both alike.

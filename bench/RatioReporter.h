@@ -45,10 +45,17 @@ public:
     void PrintRatio(const char* what, const std::string& ours, const std::string& reference) const {
         PrintRatioOf(m_times, what, ours, reference);
     }
+    // The same for a figure with a goal: the ratio of the medians at most
+    // goal (at least goal for a share, such as a throughput), and whether
+    // it is met.
+    void PrintRatio(const char* what, const std::string& ours, const std::string& reference, double goal,
+                    bool atLeast = false) const {
+        PrintRatioOf(m_times, what, ours, reference, goal, atLeast);
+    }
     // The same with the CPU time of each side, also where the benchmarks
     // declare real time.
-    void PrintCpuRatio(const char* what, const std::string& ours, const std::string& reference) const {
-        PrintRatioOf(m_cpuTimes, what, ours, reference);
+    void PrintCpuRatio(const char* what, const std::string& ours, const std::string& reference, double goal = 0) const {
+        PrintRatioOf(m_cpuTimes, what, ours, reference, goal);
     }
 
 private:
@@ -62,8 +69,10 @@ private:
         const size_t n = times.size();
         return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
     }
-    static void PrintRatioOf(const Times& all, const char* what, const std::string& ours,
-                             const std::string& reference) {
+    // goal > 0: the ratio's goal (a most, or a least with atLeast), printed
+    // with whether the ratio of the medians meets it.
+    static void PrintRatioOf(const Times& all, const char* what, const std::string& ours, const std::string& reference,
+                             double goal = 0, bool atLeast = false) {
         const double a = MedianOf(all, ours), b = MedianOf(all, reference);
         if (a <= 0 || b <= 0) return;
         const std::vector<double>& mine = all.at(ours);
@@ -74,8 +83,12 @@ private:
                 low = std::min(low, mine[i] / theirs[i]);
                 high = std::max(high, mine[i] / theirs[i]);
             }
-        std::printf("%s: %s / %s = %.2f (range %.2f-%.2f; medians of %zu and %zu runs)\n", what, ours.c_str(),
+        std::printf("%s: %s / %s = %.2f (range %.2f-%.2f; medians of %zu and %zu runs)", what, ours.c_str(),
                     reference.c_str(), a / b, low, high, mine.size(), theirs.size());
+        if (goal > 0)
+            std::printf("; goal %s %.2f: %s", atLeast ? ">=" : "<=", goal,
+                        (atLeast ? a / b >= goal : a / b <= goal) ? "met" : "missed");
+        std::printf("\n");
     }
 
     Times m_times;

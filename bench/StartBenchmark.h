@@ -25,13 +25,17 @@
 namespace kvxbench {
 
 // A further run: its home is changed before its starts and changed back
-// after them. Each gives an empty text or what went wrong.
+// after them. Each gives an empty text or what went wrong. A reference run
+// starts another program (a comparable one) on the same home instead; the
+// goal is then the first run's median over its median.
 struct StartRun {
     std::string name;     // the benchmark's name
     std::string summary;  // what its figures measure
     double goalRatio = 0; // the goal for its median over the first run's
     std::function<std::string()> enter;
     std::function<std::string()> leave;
+    std::string program;     // a reference run's program
+    std::string titlePrefix; // how the title of its window begins
 };
 
 struct StartBenchmark {
@@ -79,16 +83,22 @@ inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
 
     // The run whose home is in place: 0 the first, i the further run i - 1.
     size_t current = 0;
+    auto programOf = [&](size_t index) -> const std::string& {
+        return index && !run.furtherRuns[index - 1].program.empty() ? run.furtherRuns[index - 1].program : run.program;
+    };
     auto enter = [&](size_t index) -> std::string {
         if (index == current) return "";
-        std::string error = current ? run.furtherRuns[current - 1].leave() : "";
+        const StartRun* left = current ? &run.furtherRuns[current - 1] : nullptr;
+        std::string error = left && left->leave ? left->leave() : "";
         current = 0;
-        if (error.empty() && index) error = run.furtherRuns[index - 1].enter();
+        const StartRun* entered = index ? &run.furtherRuns[index - 1] : nullptr;
+        if (error.empty() && entered && entered->enter) error = entered->enter();
         if (!error.empty()) return error;
         current = index;
+        watcher.SetTitlePrefix(entered && !entered->program.empty() ? entered->titlePrefix : run.titlePrefix);
         // A start of its own first, so that no run times the first reading
         // of its files.
-        return watcher.StartOnce(run.program).error;
+        return watcher.StartOnce(programOf(index), !entered || entered->program.empty()).error;
     };
     std::vector<std::vector<double>> times(run.furtherRuns.size() + 1);
     auto timed = [&](size_t index) {
@@ -101,7 +111,8 @@ inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
                 return;
             }
             for (auto _ : state) {
-                const StartResult result = watcher.StartOnce(run.program);
+                const bool reference = index && !run.furtherRuns[index - 1].program.empty();
+                const StartResult result = watcher.StartOnce(programOf(index), !reference);
                 if (!result.error.empty()) {
                     state.SkipWithError(result.error.c_str());
                     break;
@@ -134,9 +145,13 @@ inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
     for (size_t index = 1; index < times.size(); ++index) {
         const StartRun& further = run.furtherRuns[index - 1];
         if (times[index].empty()) continue;
-        PrintStartSummary(further.summary.c_str(), times[index], run.goalMs);
-        std::printf("%s over %s: %.2f (goal: at most %.2f)\n", further.summary.c_str(), run.summary.c_str(),
-                    MedianOf(times[index]) / MedianOf(times[0]), further.goalRatio);
+        const bool reference = !further.program.empty();
+        PrintStartSummary(further.summary.c_str(), times[index], reference ? 0 : run.goalMs);
+        const std::string& over = reference ? further.summary : run.summary;
+        const double ratio =
+            reference ? MedianOf(times[0]) / MedianOf(times[index]) : MedianOf(times[index]) / MedianOf(times[0]);
+        std::printf("%s over %s: %.2f (goal: at most %.2f: %s)\n", (reference ? run.summary : further.summary).c_str(),
+                    over.c_str(), ratio, further.goalRatio, ratio <= further.goalRatio ? "met" : "missed");
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include <unistd.h>
+
 #include "Pendrel/App/CrashReporter.h"
 #include "Pendrel/Core/AbstractProgressStatus.h"
 #include "Pendrel/Core/BasicLog.h"
@@ -29,6 +31,13 @@
 #include "utility/TextCodec.h"
 
 namespace {
+
+// Whether a module file is there to be loaded, under its name or its Linux
+// form ("X.dll" as "libX.so").
+bool ModuleFileExists(const CBasicString& path) {
+    const std::string name = WideToUtf8(path.GetString(), static_cast<size_t>(path.GetLength()));
+    return access(name.c_str(), R_OK) == 0 || access(LinuxModuleFileName(name).c_str(), R_OK) == 0;
+}
 
 const char kSourceFile[] = ".\\KVXApp";
 const wchar_t kSourceFileWide[] = L".\\KVXApp";
@@ -207,12 +216,18 @@ int CKVXApp::Init(KVXApplicationID id, CAbstractProgressStatus* progress) {
     WriteLine(m_log, line);
     if (accepted != 1) return FALSE;
 
-    m_online.Reset(LocalLoadLibrary(kSendrixFile));
-    if (!m_online.IsLoaded()) {
+    // The online-services library is loaded when it is first used: it
+    // brings the network and TLS libraries, which no first window needs. A
+    // library file that is not there ends the start as a library that does
+    // not load.
+    const CBasicString sendrixPath = Join(KVXGetModuleFolder(), kSendrixFile);
+    if (!ModuleFileExists(sendrixPath)) {
+        m_online.Reset(nullptr);
         if (CAbstractLog* libraryLog = GetLibraryLog())
             libraryLog->LogEventFormat(kSourceFileWide, kLineSendrix, L"EMAILCLIENT", 0, kSendrixFile);
         return FALSE;
     }
+    m_online.LoadWhenUsed(sendrixPath);
 
     // The link table of Pendrel's folder; while that folder cannot be
     // written, the per-user data folder's copy when there is one.
@@ -222,7 +237,9 @@ int CKVXApp::Init(KVXApplicationID id, CAbstractProgressStatus* progress) {
         if (!userFolder.IsEmpty() && PathExists(Join(userFolder, kUrlFile).GetString())) linkFolder = userFolder;
     }
     m_linkTable->SetLog(m_log);
-    m_linkTable->Load(linkFolder.GetString(), m_online.GetModule());
+    // The library is not loaded yet: the table holds no handle of it (it
+    // only keeps it).
+    m_linkTable->Load(linkFolder.GetString(), nullptr);
     InstallStructuredExceptionTranslator();
     return TRUE;
 }

@@ -10,25 +10,48 @@ typedef void (*DeleteHttpFileFunction)(CAbstractFile*);
 COnlineLibrary::~COnlineLibrary() { Reset(nullptr); }
 
 void COnlineLibrary::Reset(HMODULE module) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_path.Empty();
     if (module == m_module) return;
-    if (IsLoaded()) FreeDynamicLibrary(m_module);
+    if (m_module) FreeDynamicLibrary(m_module);
     m_module = module == reinterpret_cast<HMODULE>(-1) ? nullptr : module;
 }
 
-bool COnlineLibrary::IsLoaded() const { return m_module && m_module != reinterpret_cast<HMODULE>(-1); }
+void COnlineLibrary::LoadWhenUsed(const CBasicString& path) {
+    Reset(nullptr);
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_path = path;
+}
+
+HMODULE COnlineLibrary::Module() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_module && !m_path.IsEmpty()) {
+        HMODULE loaded = LoadDynamicLibrary(m_path.GetString());
+        m_module = loaded == reinterpret_cast<HMODULE>(-1) ? nullptr : loaded;
+        m_path.Empty();
+    }
+    return m_module;
+}
+
+bool COnlineLibrary::IsLoaded() const { return Module() != nullptr; }
+
+HMODULE COnlineLibrary::GetModule() const { return Module(); }
 
 bool COnlineLibrary::CanCreateHttpFile() const {
-    return IsLoaded() && GetLibraryFunction(m_module, "CreateHttpFile") != nullptr;
+    HMODULE module = Module();
+    return module && GetLibraryFunction(module, "CreateHttpFile") != nullptr;
 }
 
 CAbstractFile* COnlineLibrary::CreateHttpFile(const wchar_t* url, CAbstractLog* log) const {
-    if (!IsLoaded()) return nullptr;
-    auto create = reinterpret_cast<CreateHttpFileFunction>(GetLibraryFunction(m_module, "CreateHttpFile"));
+    HMODULE module = Module();
+    if (!module) return nullptr;
+    auto create = reinterpret_cast<CreateHttpFileFunction>(GetLibraryFunction(module, "CreateHttpFile"));
     return create ? create(url, log) : nullptr;
 }
 
 void COnlineLibrary::DeleteHttpFile(CAbstractFile* file) const {
-    if (!file || !IsLoaded()) return;
-    if (auto destroy = reinterpret_cast<DeleteHttpFileFunction>(GetLibraryFunction(m_module, "DeleteHttpFile")))
+    HMODULE module = file ? Module() : nullptr;
+    if (!module) return;
+    if (auto destroy = reinterpret_cast<DeleteHttpFileFunction>(GetLibraryFunction(module, "DeleteHttpFile")))
         destroy(file);
 }

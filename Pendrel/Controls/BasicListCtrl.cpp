@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -33,7 +34,6 @@ namespace {
 
 const char kSourceFile[] = "BasicListCtrl";
 constexpr int kLineNoDisplayHook = 310;
-constexpr int kLineInsertFailed = 352;
 constexpr int kLineSetItemFailed = 371;
 constexpr int kLineNullSortParameter = 540;
 constexpr int kLineSwapFailed = 1012;
@@ -60,7 +60,7 @@ void DrawImageListPicture(QPainter& painter, HIMAGELIST list, int index, QPoint 
 } // namespace
 
 CBasicListCtrl::CBasicListCtrl(eDisplayType displayType, QWidget* parent)
-    : CKVXWnd<QTreeView>(parent),
+    : CKVXWnd<QTableView>(parent),
       m_model(new CBasicListCtrlModel(this)),
       m_header(new CBasicListCtrlHdr(TRUE, this)),
       m_displayType(displayType),
@@ -72,13 +72,18 @@ CBasicListCtrl::CBasicListCtrl(eDisplayType displayType, QWidget* parent)
                                  : displayType == eList       ? LVS_LIST
                                                               : LVS_ICON)) {
     m_textBuffer[0] = L'\0';
-    setHeader(m_header);
+    // A table of rows of one height: the view works out which rows a
+    // rectangle holds, and never lays out every row, which took a tree view
+    // a third of a second for a million rows when first shown.
+    setHorizontalHeader(m_header);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    setShowGrid(false);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setIndentation(0);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,7 +92,6 @@ CBasicListCtrl::CBasicListCtrl(eDisplayType displayType, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSortingEnabled(false);
-    setExpandsOnDoubleClick(false);
     setAutoScroll(false);
     setFocusPolicy(Qt::StrongFocus);
     // A click on the header gives the focus to the list, or leaves it with
@@ -271,7 +275,11 @@ int CBasicListCtrl::MeasureRowHeight() const {
     return std::max(textHeight, pictureHeight);
 }
 
-void CBasicListCtrl::UpdateRowHeight() { m_model->SetRowHeight(MeasureRowHeight()); }
+void CBasicListCtrl::UpdateRowHeight() {
+    const int height = MeasureRowHeight();
+    verticalHeader()->setDefaultSectionSize(height);
+    m_model->SetRowHeight(height);
+}
 
 // ---------------------------------------------------------------------------
 // Rows
@@ -283,14 +291,7 @@ void CBasicListCtrl::PrepareLVITEMStructure(LVITEMW& item, void* data) {
     item.lParam = reinterpret_cast<LPARAM>(data);
 }
 
-int CBasicListCtrl::AddItem(void* data) {
-    LVITEMW item;
-    item.iItem = GetItemCount();
-    PrepareLVITEMStructure(item, data);
-    const int row = m_model->AppendRow(reinterpret_cast<void*>(item.lParam));
-    ReportAssertion(row != -1, kSourceFile, kLineInsertFailed);
-    return row;
-}
+void CBasicListCtrl::SetItemCount(int count) { m_model->ReserveRows(count); }
 
 BOOL CBasicListCtrl::SetItem(int row, void* data) {
     const BOOL result = row >= 0 && row < GetItemCount();
@@ -606,8 +607,9 @@ void CBasicListCtrl::SortArrays(int column, BOOL ascending) {
     m_sortColumn = column;
     m_sortAscending = ascending;
     if (m_displayType == eReport) m_header->SetSortImage(column, ascending);
-    const std::vector<int> newIndexOf =
-        m_model->SortRows([this](void* a, void* b) { return CompareFuncStatic(a, b, this); });
+    // The rows' own comparison, called directly: a million rows take some
+    // twenty million comparisons.
+    const std::vector<int> newIndexOf = m_model->SortRows([this](void* a, void* b) { return SortEntries(a, b); });
     if (m_dropTarget >= 0 && m_dropTarget < static_cast<int>(newIndexOf.size()))
         m_dropTarget = newIndexOf[static_cast<size_t>(m_dropTarget)];
     viewport()->update();
@@ -716,10 +718,6 @@ bool CBasicListCtrl::HasFocusForDrawing() const {
     // look.
     const QWidget* focus = QApplication::focusWidget();
     return focus && (focus == this || isAncestorOf(focus)) && isActiveWindow();
-}
-
-void CBasicListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    DrawRow(painter, index.row(), option.rect);
 }
 
 void CBasicListCtrl::DrawRow(QPainter* painter, int row, const QRect&) const {
@@ -880,8 +878,16 @@ void CBasicListCtrl::DrawColumnData(QPainter* painter, int row, int column, cons
 }
 
 void CBasicListCtrl::paintEvent(QPaintEvent* event) {
-    QTreeView::paintEvent(event);
+    // The control draws its rows itself: only those the rectangle meets.
     QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int height = std::max(1, GetRowHeight());
+    const int first = GetTopIndex() + std::max(0, area.top()) / height;
+    const int last = std::min(GetItemCount() - 1, GetTopIndex() + std::max(0, area.bottom()) / height);
+    for (int row = first; row <= last; ++row) {
+        RowGeometry geometry;
+        if (GetRowGeometry(row, geometry)) DrawRow(&painter, row, geometry.bounds.ToQRect());
+    }
     if (m_extendedStyle & LVS_EX_GRIDLINES) DrawGridLines(painter);
     if (m_separatorLines && m_displayType == eReport) DrawSeparatorLines(painter);
 }
@@ -912,6 +918,39 @@ void CBasicListCtrl::DrawGridLines(QPainter& painter) {
     }
 }
 
+QModelIndex CBasicListCtrl::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int count = GetItemCount();
+    if (count == 0) return QModelIndex();
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int page = std::max(1, GetCountPerPage() - 1);
+    int to = row;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious: to = row < 0 ? 0 : std::max(0, row - 1); break;
+    case MoveDown:
+    case MoveNext: to = row < 0 ? 0 : std::min(count - 1, row + 1); break;
+    case MovePageUp: to = std::max(0, row - page); break;
+    case MovePageDown: to = std::min(count - 1, std::max(0, row) + page); break;
+    case MoveHome: to = 0; break;
+    case MoveEnd: to = count - 1; break;
+    case MoveLeft:
+    case MoveRight: {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() + (action == MoveLeft ? -bar->singleStep() : bar->singleStep()));
+        return current;
+    }
+    }
+    (void)modifiers;
+    return m_model->index(std::max(0, to), current.isValid() ? current.column() : 0);
+}
+
+void CBasicListCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid()) RedrawItems(previous.row(), previous.row());
+    if (current.isValid()) RedrawItems(current.row(), current.row());
+}
+
 // ---------------------------------------------------------------------------
 // Mouse, keys and focus
 
@@ -938,7 +977,7 @@ void CBasicListCtrl::SetCheckBoxCursor() {
 void CBasicListCtrl::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (event->button() != Qt::LeftButton) {
-        QTreeView::mousePressEvent(event);
+        QTableView::mousePressEvent(event);
         return;
     }
     const int row = HitTest(POINT{point.x(), point.y()});
@@ -952,8 +991,7 @@ void CBasicListCtrl::mousePressEvent(QMouseEvent* event) {
                         selectionModel()->isRowSelected(row, QModelIndex());
     if (m_selectOnRelease)
         selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
-    else
-        QTreeView::mousePressEvent(event);
+    else QTableView::mousePressEvent(event);
 }
 
 void CBasicListCtrl::mouseMoveEvent(QMouseEvent* event) {
@@ -966,7 +1004,7 @@ void CBasicListCtrl::mouseMoveEvent(QMouseEvent* event) {
         RunClickRules(m_pressPoint);
     }
     if (!m_dragging) {
-        QTreeView::mouseMoveEvent(event);
+        QTableView::mouseMoveEvent(event);
         return;
     }
     m_dragPoint = POINT{point.x(), point.y()};
@@ -984,13 +1022,13 @@ void CBasicListCtrl::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
-        QTreeView::mouseReleaseEvent(event);
+        QTableView::mouseReleaseEvent(event);
         const QPoint screen = viewport()->mapToGlobal(point);
         OnRightButtonClicked(HitTest(POINT{point.x(), point.y()}), POINT{screen.x(), screen.y()});
         return;
     }
     if (event->button() != Qt::LeftButton) {
-        QTreeView::mouseReleaseEvent(event);
+        QTableView::mouseReleaseEvent(event);
         return;
     }
     if (m_selectOnRelease) {
@@ -999,7 +1037,7 @@ void CBasicListCtrl::mouseReleaseEvent(QMouseEvent* event) {
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         selectionModel()->setCurrentIndex(m_model->index(m_pressRow, 0), QItemSelectionModel::NoUpdate);
     } else {
-        QTreeView::mouseReleaseEvent(event);
+        QTableView::mouseReleaseEvent(event);
     }
     if (!m_pressPending) return;
     m_pressPending = false;
@@ -1027,7 +1065,7 @@ void CBasicListCtrl::RunClickRules(QPoint point) {
 
 void CBasicListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QTreeView::mouseDoubleClickEvent(event);
+        QTableView::mouseDoubleClickEvent(event);
         return;
     }
     m_pressPending = false;
@@ -1051,12 +1089,12 @@ bool CBasicListCtrl::event(QEvent* event) {
             return true;
         }
     }
-    return CKVXWnd<QTreeView>::event(event);
+    return CKVXWnd<QTableView>::event(event);
 }
 
 bool CBasicListCtrl::viewportEvent(QEvent* event) {
     if (m_constructed) m_model->AnnounceRows();
-    return CKVXWnd<QTreeView>::viewportEvent(event);
+    return CKVXWnd<QTableView>::viewportEvent(event);
 }
 
 void CBasicListCtrl::keyPressEvent(QKeyEvent* event) {
@@ -1076,11 +1114,11 @@ void CBasicListCtrl::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void CBasicListCtrl::focusInEvent(QFocusEvent* event) {
-    QTreeView::focusInEvent(event);
+    QTableView::focusInEvent(event);
     int row = GetFirstSelectedRow();
     if (row < 0 || row >= GetItemCount()) row = 0;
     if (row < GetItemCount()) SelectItem(row);
@@ -1088,7 +1126,7 @@ void CBasicListCtrl::focusInEvent(QFocusEvent* event) {
 }
 
 void CBasicListCtrl::focusOutEvent(QFocusEvent* event) {
-    QTreeView::focusOutEvent(event);
+    QTableView::focusOutEvent(event);
     if (m_fullRowSelection && m_displayType == eReport) RepaintSelectedItems();
 }
 
@@ -1100,11 +1138,11 @@ void CBasicListCtrl::contextMenuEvent(QContextMenuEvent* event) {
 void CBasicListCtrl::scrollContentsBy(int dx, int dy) {
     // Scrolling ends an open edit first: the editor loses the focus.
     if (m_editorObject && !hasFocus()) setFocus(Qt::OtherFocusReason);
-    QTreeView::scrollContentsBy(dx, dy);
+    QTableView::scrollContentsBy(dx, dy);
 }
 
 void CBasicListCtrl::changeEvent(QEvent* event) {
-    QTreeView::changeEvent(event);
+    QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange) UpdateRowHeight();
 }
 

@@ -34,23 +34,23 @@
 //   OnFilesDroped with the row under the mouse.
 
 #include <QPointer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <vector>
 
+#include "Pendrel/Controls/BasicListCtrlEdit.h"
+#include "Pendrel/Controls/BasicListCtrlModel.h"
 #include "Pendrel/Controls/KVXListViewDefs.h"
 #include "Pendrel/Core/ListEditRules.h"
 #include "Pendrel/PendrelApi.h"
-#include "Pendrel/Controls/BasicListCtrlEdit.h"
 #include "Pendrel/Platform/KVXImageList.h"
 #include "Pendrel/Platform/KVXRect.h"
 #include "Pendrel/Platform/KVXWnd.h"
 #include "utility/BasicString.h"
 
 class CBasicListCtrlHdr;
-class CBasicListCtrlModel;
 
-class PENDREL_API CBasicListCtrl : public CKVXWnd<QTreeView> {
+class PENDREL_API CBasicListCtrl : public CKVXWnd<QTableView> {
     Q_OBJECT
 
 public:
@@ -98,7 +98,12 @@ public:
 
     // Rows.
     void PrepareLVITEMStructure(LVITEMW& item, void* data);
-    int AddItem(void* data);
+    // Called once for each of up to a million rows: the row's pointer is
+    // all it keeps.
+    int AddItem(void* data) { return m_model->AppendRow(data); }
+    // Makes room for count rows before many are added, so that adding them
+    // moves none of those added before.
+    void SetItemCount(int count);
     BOOL SetItem(int row, void* data);
     void* GetItem(int row) const;
     int GetItemCount() const;
@@ -219,8 +224,12 @@ protected:
 
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
+    // Keys move the current row as in a list: up, down, a page, the first
+    // and last row; left and right scroll the columns.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // The focus mark spans the row: both rows are drawn again.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

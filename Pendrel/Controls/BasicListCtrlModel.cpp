@@ -11,25 +11,28 @@
 
 CBasicListCtrlModel::CBasicListCtrlModel(CBasicListCtrl* control) : QAbstractTableModel(control), m_control(control) {}
 
-int CBasicListCtrlModel::AppendRow(void* data) {
-    const int row = RowCount();
-    m_rows.push_back(data);
+void CBasicListCtrlModel::QueueAnnouncement() {
     // One insertion for a whole fill: told per row, each view and the
     // selection would work through every row's insertion on its own.
-    if (!m_announceQueued) {
-        m_announceQueued = true;
-        if (m_control)
-            QMetaObject::invokeMethod(m_control, "AnnounceAppendedRows", Qt::QueuedConnection);
-        else
-            QMetaObject::invokeMethod(this, &CBasicListCtrlModel::AnnounceRows, Qt::QueuedConnection);
-    }
-    return row;
+    m_announceQueued = true;
+    if (m_control) QMetaObject::invokeMethod(m_control, "AnnounceAppendedRows", Qt::QueuedConnection);
+    else QMetaObject::invokeMethod(this, &CBasicListCtrlModel::AnnounceRows, Qt::QueuedConnection);
 }
 
 void CBasicListCtrlModel::AnnounceRows() {
     m_announceQueued = false;
     const int count = RowCount();
     if (m_announced >= count) return;
+    // Rows that fill an empty list reach the views as a new content: a
+    // view then measures them all at once, where an insertion works
+    // through each (a third of a fill of a million rows). Nothing refers
+    // to a row of an empty list, so nothing is lost.
+    if (m_announced == 0) {
+        beginResetModel();
+        m_announced = count;
+        endResetModel();
+        return;
+    }
     beginInsertRows(QModelIndex(), m_announced, count - 1);
     m_announced = count;
     endInsertRows();
@@ -55,18 +58,19 @@ void CBasicListCtrlModel::RowsChanged(int first, int last) {
     emit dataChanged(index(first, 0), index(last, ColumnCount() - 1));
 }
 
-std::vector<int> CBasicListCtrlModel::SortRows(const std::function<int(void*, void*)>& compare) {
+QModelIndexList CBasicListCtrlModel::BeginSort() {
     AnnounceRows();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> newIndexOf = KVXStableSortRows(m_rows, compare);
+    return persistentIndexList();
+}
+
+void CBasicListCtrlModel::EndSort(const QModelIndexList& before, const std::vector<int>& newIndexOf) {
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before)
         after.append(index(newIndexOf[static_cast<size_t>(old.row())], old.column()));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    return newIndexOf;
 }
 
 int CBasicListCtrlModel::InsertColumn(int position, const Column& column) {

@@ -7,9 +7,10 @@
 
 #include <QAbstractTableModel>
 
-#include <functional>
+#include <algorithm>
 #include <vector>
 
+#include "Pendrel/Core/ListRowOrder.h"
 #include "Pendrel/PendrelApi.h"
 #include "compat/WinTypes.h"
 #include "utility/BasicString.h"
@@ -36,14 +37,27 @@ public:
     // next pass of the event loop, or when AnnounceRows is called before
     // the views are asked about them. Until then the views (rowCount) do
     // not know them; RowCount and Row do.
-    int AppendRow(void* data);
+    int AppendRow(void* data) {
+        m_rows.push_back(data);
+        if (!m_announceQueued) QueueAnnouncement();
+        return RowCount() - 1;
+    }
     void AnnounceRows();
+    void ReserveRows(int count) { m_rows.reserve(static_cast<size_t>(std::max(0, count))); }
     void SetRow(int row, void* data);
     void ClearRows();
     // Tells the view that the rows first ... last show something new.
     void RowsChanged(int first, int last);
     // Stable sort by compare(a, b) < 0; returns each old row's new index.
-    std::vector<int> SortRows(const std::function<int(void*, void*)>& compare);
+    // (A template: a sort of a million rows calls compare some twenty
+    // million times.)
+    template <class Compare>
+    std::vector<int> SortRows(Compare compare) {
+        const QModelIndexList before = BeginSort();
+        std::vector<int> newIndexOf = KVXStableSortRows(m_rows, compare);
+        EndSort(before, newIndexOf);
+        return newIndexOf;
+    }
 
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
     Column& ColumnAt(int column) { return m_columns[static_cast<size_t>(column)]; }
@@ -62,6 +76,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // The rows appended from now on reach the views at the next pass of
+    // the event loop.
+    void QueueAnnouncement();
+    // Around a sort: the views are told, and the persistent indexes (the
+    // selection, the focused row) follow their rows.
+    QModelIndexList BeginSort();
+    void EndSort(const QModelIndexList& before, const std::vector<int>& newIndexOf);
+
     CBasicListCtrl* m_control;
     std::vector<void*> m_rows;
     int m_announced = 0;  // the rows the views know

@@ -41,8 +41,9 @@ int CKVXImageList::Add(const QImage& strip) {
     const int count = strip.width() / m_list->cx;
     if (count == 0) return -1;
     const QImage pixels = strip.convertToFormat(QImage::Format_ARGB32);
-    const int first = static_cast<int>(m_list->images.size());
-    for (int i = 0; i < count; ++i) m_list->images.push_back(pixels.copy(i * m_list->cx, 0, m_list->cx, m_list->cy));
+    std::vector<QImage>& pictures = m_list->Pictures();
+    const int first = static_cast<int>(pictures.size());
+    for (int i = 0; i < count; ++i) pictures.push_back(pixels.copy(i * m_list->cx, 0, m_list->cx, m_list->cy));
     return first;
 }
 
@@ -82,13 +83,11 @@ int CKVXImageList::Add(HICON icon) {
     return Add(pixels.scaled(m_list->cx, m_list->cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-int CKVXImageList::GetImageCount() const {
-    return m_list ? static_cast<int>(m_list->images.size()) : 0;
-}
+int CKVXImageList::GetImageCount() const { return m_list ? static_cast<int>(m_list->Pictures().size()) : 0; }
 
 QImage CKVXImageList::GetImage(int index) const {
     if (index < 0 || index >= GetImageCount()) return QImage();
-    return m_list->images[static_cast<size_t>(index)];
+    return m_list->Pictures()[static_cast<size_t>(index)];
 }
 
 COLORREF CKVXImageList::SetBkColor(COLORREF color) {

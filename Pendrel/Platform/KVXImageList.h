@@ -26,6 +26,20 @@ struct KVXImageListData {
     std::vector<QImage> images;  // ARGB32, cx x cy each
     COLORREF background = CLR_NONE;
     bool shared = false;         // a system list: never freed
+    // Makes the pictures when they are first asked for (the system lists,
+    // whose icons come from the icon theme: a list control that shows no
+    // picture never reads it). Null once they are made.
+    void (*makePictures)(KVXImageListData& list) = nullptr;
+
+    // The pictures, made first when they are still to be made.
+    std::vector<QImage>& Pictures() {
+        if (makePictures) {
+            auto make = makePictures;
+            makePictures = nullptr;
+            make(*this);
+        }
+        return images;
+    }
 };
 typedef KVXImageListData* HIMAGELIST;
 

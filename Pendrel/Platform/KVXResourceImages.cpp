@@ -7,6 +7,7 @@
 
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "Pendrel/Platform/KVXImageConversion.h"
 
@@ -25,24 +26,49 @@ QByteArray BytesOf(HRSRC resource) {
                                    static_cast<qsizetype>(resource->size));
 }
 
-// The picture of the icon file that fits size best (see the header).
+// Which of the widths fits size best: the first of exactly size, else the
+// narrowest wider one, else the widest; -1 when there is none.
+int BestFit(const std::vector<int>& widths, int size) {
+    int exact = -1, larger = -1, largest = -1;
+    for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
+        const int width = widths[static_cast<size_t>(i)];
+        if (width <= 0) continue;
+        if (width == size && exact < 0) exact = i;
+        if (width > size && (larger < 0 || width < widths[static_cast<size_t>(larger)])) larger = i;
+        if (largest < 0 || width > widths[static_cast<size_t>(largest)]) largest = i;
+    }
+    return exact >= 0 ? exact : larger >= 0 ? larger : largest;
+}
+
+// The picture of the icon file that fits size best (see the header). The
+// pictures' widths come from the file's directory and only the chosen one
+// is decoded (a start shows dozens of icons of several pictures each);
+// should the directory not tell them, every picture is decoded.
 QImage ChooseIconPicture(const QByteArray& bytes, int size) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    QImage exact, larger, largest;
     const int count = std::max(1, reader.imageCount());
+    std::vector<int> widths;
     for (int i = 0; i < count; ++i) {
         if (i > 0 && !reader.jumpToImage(i)) break;
-        const QImage picture = reader.read();
-        if (picture.isNull()) continue;
-        const int width = picture.width();
-        if (width == size && exact.isNull()) exact = picture;
-        if (width > size && (larger.isNull() || width < larger.width())) larger = picture;
-        if (largest.isNull() || width > largest.width()) largest = picture;
+        widths.push_back(reader.size().width());
     }
-    const QImage chosen = !exact.isNull() ? exact : !larger.isNull() ? larger : largest;
+    const int best = BestFit(widths, size);
+    QImage chosen;
+    if (best >= 0 && reader.jumpToImage(best)) chosen = reader.read();
+    if (chosen.isNull()) {
+        std::vector<QImage> pictures;
+        widths.clear();
+        for (int i = 0; i < count; ++i) {
+            if (!reader.jumpToImage(i)) break;
+            pictures.push_back(reader.read());
+            widths.push_back(pictures.back().isNull() ? 0 : pictures.back().width());
+        }
+        const int decoded = BestFit(widths, size);
+        if (decoded >= 0) chosen = pictures[static_cast<size_t>(decoded)];
+    }
     if (chosen.isNull() || chosen.size() == QSize(size, size)) return chosen;
     return chosen.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

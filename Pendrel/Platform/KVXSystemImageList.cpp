@@ -5,11 +5,9 @@
 
 namespace {
 
-HIMAGELIST MakeSystemList(int size) {
-    auto* list = new KVXImageListData;
-    list->cx = size;
-    list->cy = size;
-    list->shared = true;
+// The pictures of a system list, from the icon theme.
+void MakePictures(KVXImageListData& list) {
+    const int size = list.cx;
     const QFileIconProvider provider;
     const QAbstractFileIconProvider::IconType types[] = {
         QAbstractFileIconProvider::Computer, QAbstractFileIconProvider::Desktop, QAbstractFileIconProvider::Trashcan,
@@ -23,8 +21,19 @@ HIMAGELIST MakeSystemList(int size) {
         } else if (picture.size() != QSize(size, size)) {
             picture = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
-        list->images.push_back(picture.convertToFormat(QImage::Format_ARGB32));
+        list.images.push_back(picture.convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+// A list of the file-type icons at size; its pictures are made when they
+// are first asked for, so that a start does not read the icon theme for
+// list controls that show none.
+HIMAGELIST MakeSystemList(int size) {
+    auto* list = new KVXImageListData;
+    list->cx = size;
+    list->cy = size;
+    list->shared = true;
+    list->makePictures = MakePictures;
     return list;
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "DataBase/AbstractLinkTable.h"
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/App/KVXHelp.h"
@@ -62,7 +66,15 @@ int QuenzelMessageBox(QWidget* parent, const wchar_t* text, UINT flags) {
     return KVXMessageBox(parent ? parent : KVXGetMainWnd(), text, QuenzelString(kAppTitle).GetString(), flags);
 }
 
-CQuenzelApp::CQuenzelApp() : m_progress(std::make_unique<CProgressDlg>()) {}
+void QuenzelSetHeapPolicy() {
+#ifdef __GLIBC__
+    constexpr int kReturnedRun = 4 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kReturnedRun);
+    mallopt(M_MMAP_THRESHOLD, kReturnedRun);
+#endif
+}
+
+CQuenzelApp::CQuenzelApp() : m_progress(std::make_unique<CProgressDlg>()) { QuenzelSetHeapPolicy(); }
 
 CQuenzelApp::~CQuenzelApp() { CKVXHelpKey::SetCommand({}); }
 

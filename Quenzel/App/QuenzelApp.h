@@ -114,6 +114,15 @@ private:
 CQuenzelApp* QuenzelGetApp();
 void QuenzelSetApp(CQuenzelApp* app);
 
+// How the heap hands freed memory back to the system, for the whole
+// process (the application object sets it when it is made): a free run of
+// more than 4 MB at the end of a heap goes back at once, and so does a
+// block of more than 4 MB when it is freed. Otherwise the threshold grows
+// with the large blocks the program frees, and a worker's heap that held a
+// long list (its rows, the database's pages) stays resident after the list
+// closed, which trimming the heap does not give back.
+void QuenzelSetHeapPolicy();
+
 // The program's title, the caption of its message boxes.
 CBasicString QuenzelAppTitle();
 // A message box owned by the main window (or parent) with the application

@@ -392,6 +392,7 @@ int CDataFileConnections::Transaction(int action)
         try {
             if (!connection)
                 connection = Connect();
+            connection->cacheAtBegin = connection->CacheBytes();
             connection->Execute("BEGIN IMMEDIATE");
         } catch (const SqlError& error) {
             if (connection) {
@@ -436,6 +437,7 @@ int CDataFileConnections::Transaction(int action)
     if (result == DATABASE_OK)
         EmptyKeptLog(*connection);
     connection->transactionLost = false;
+    connection->ReleaseCacheGrownSince(connection->cacheAtBegin);
     {
         std::lock_guard<std::mutex> lock(m_poolLock);
         m_idle.push_back(std::move(connection));

@@ -131,12 +131,14 @@ public:
         if (!m_owned)
             m_owned = owner.Connect();
         m_connection = m_owned.get();
+        m_cacheAtStart = m_owned->CacheBytes();
     }
     ~Lease()
     {
         if (m_owned) {
             if (m_owned->InTransaction())
                 sqlite3_exec(m_owned->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_owned->ReleaseCacheGrownSince(m_cacheAtStart);
             std::lock_guard<std::mutex> lock(m_owner.m_poolLock);
             m_owner.m_idle.push_back(std::move(m_owned));
         }
@@ -148,6 +150,7 @@ private:
     std::unique_ptr<SqliteConnection> m_owned;
     SqliteConnection* m_connection = nullptr;
     bool m_pinned = false;
+    long long m_cacheAtStart = 0;
 };
 
 // Runs body(connection) as one atomic write: body gives 0 to keep its

@@ -1,9 +1,5 @@
 #include "SqliteConnection.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-
 #include "utility/TextCodec.h"
 
 namespace {
@@ -11,10 +7,12 @@ namespace {
 const char* const kFixedSettings = "PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY;"
                                    " PRAGMA journal_size_limit = 1048576;";
 
-// The page cache and memory map of a connection grow with the data file
-// up to this, so that searches of a large dictionary and long writes stay in
-// memory.
-constexpr long long kMaxCacheBytes = 512LL * 1024 * 1024;
+// The page cache of a connection grows with the data file up to this.
+constexpr long long kMaxCacheBytes = 32LL * 1024 * 1024;
+
+// A call that grew the cache by more than this gives the cache back at its
+// end.
+constexpr long long kReleaseAfterGrowth = 4LL * 1024 * 1024;
 
 // Wide texts up to this many characters are bound from room the statement
 // keeps.
@@ -38,13 +36,10 @@ void LeaveMemoryUncounted()
 
 std::string ConnectionSettings(const std::string& path, long long cacheKib)
 {
+    (void)path;
     std::string settings = kFixedSettings;
     settings += " PRAGMA cache_size = -" + std::to_string(cacheKib > 0 ? cacheKib : kMaxCacheBytes / 1024) + ";";
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || info.st_size <= 0)
-        return settings;
-    const long long bytes = std::min<long long>(kMaxCacheBytes, info.st_size + info.st_size / 4);
-    settings += " PRAGMA mmap_size = " + std::to_string(bytes) + ";";
+    settings += " PRAGMA mmap_size = 0;";
     return settings;
 }
 
@@ -74,6 +69,20 @@ SqliteConnection::~SqliteConnection()
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(m_db);
     }
+}
+
+long long SqliteConnection::CacheBytes() const
+{
+    int current = 0, highest = 0;
+    if (sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
+void SqliteConnection::ReleaseCacheGrownSince(long long since)
+{
+    if (CacheBytes() - since > kReleaseAfterGrowth)
+        sqlite3_db_release_memory(m_db);
 }
 
 void SqliteConnection::Fail(int code)

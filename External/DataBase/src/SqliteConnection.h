@@ -38,13 +38,14 @@ struct CachedStatement {
 // The settings of every connection to the data file at path (UTF-8), as
 // statements: foreign keys checked, every commit on the disk before it
 // returns, savepoint journals in memory, a write-ahead log that shrinks back
-// to 1 MB whenever a checkpoint empties it, a memory map sized to the file
-// as it is now (with room to grow a quarter, at most 512 MB) and a page
-// cache that may grow to 512 MB. SQLite takes a cache page only for a page
-// it reads or writes, so a small file keeps a small cache, while a file that
-// grows in one long transaction (a list of 400,000 rows saved at once) keeps
-// its pages in memory instead of spilling them into the log and reading
-// them back for every row.
+// to 1 MB whenever a checkpoint empties it, no memory map, and a page cache
+// that may grow to 32 MB. SQLite takes a cache page only for a page it
+// reads or writes, so a small file keeps a small cache. The file's pages
+// are read into the cache rather than mapped: a mapped page counts as the
+// program's memory for as long as the file is open, and reading a list of
+// 400,000 rows touches nearly every page of the file. A long transaction
+// (such a list saved at once) keeps 32 MB of its pages in memory and spills
+// the rest into the log; a larger cache saved a tenth of its time.
 // cacheKib: the cache's limit in KiB instead (a test's small cache).
 std::string ConnectionSettings(const std::string& path, long long cacheKib = 0);
 
@@ -110,6 +111,16 @@ public:
     // a literal).
     CachedStatement& Prepare(const char* sql);
     [[noreturn]] void Fail(int code);
+
+    // The bytes the page cache holds now.
+    long long CacheBytes() const;
+    // A call (or a thread's transaction) that brought many pages into the
+    // cache since it held since bytes (a whole list read, a long write)
+    // gives them back when it ends; the few pages of small calls (searches
+    // while typing) stay for the next call.
+    void ReleaseCacheGrownSince(long long since);
+    // The cache's bytes when the pinned transaction began.
+    long long cacheAtBegin = 0;
 
     // Set while the connection is pinned to a thread's transaction.
     int transactionDepth = 0;

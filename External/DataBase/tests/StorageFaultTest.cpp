@@ -297,21 +297,47 @@ TEST_F(FullDiskTest, WordsAndMeaningsOfATransactionAreKeptWholeOrNotAtAllOnAFull
     EXPECT_FALSE(Stored(*reopened, refused));
 }
 
-// The connection that opening the file makes is the one a single thread
-// goes on using: its page cache holds the whole file, so that reading the
-// same rows again reads nothing from the disk.
-TEST_F(FullDiskTest, TheFirstConnectionCachesAsMuchAsTheFileHolds)
+// A read that brought megabytes of pages into a connection's cache (a whole
+// list, a large recording) gives them back when it ends, so that the
+// program does not keep them after the window that asked has closed; the
+// few pages of small reads stay, and reading them again reads nothing from
+// the disk.
+TEST_F(FullDiskTest, ABulkReadGivesItsPagesBackAndSmallReadsKeepTheirs)
 {
     PronunciationRecord sound;
     sound.ownerId = 3;
     sound.sound.assign(6 * 1024 * 1024, 0x44);
     ASSERT_EQ(db->SavePronunciation(sound, nullptr), DATABASE_OK);
+    PronunciationRecord small;
+    small.ownerId = 4;
+    small.sound.assign(2000, 0x45);
+    ASSERT_EQ(db->SavePronunciation(small, nullptr), DATABASE_OK);
     db = std::make_unique<CSqliteDataBase>(nullptr, nullptr);
     ASSERT_EQ(db->Open({1, 0}, path.c_str()), DATABASE_OK);
-    ASSERT_EQ(Rows(*db, db->QueryPronunciations(3, 0)).size(), 1u);
+    struct Read {
+        int64_t owner;
+        int64_t atLeast; // bytes read from the disk by a second read
+        int64_t atMost;
+    };
+    const Read reads[] = {{4, 0, 64 * 1024}, {3, 6 * 1024 * 1024, 8 * 1024 * 1024}};
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.owner);
+        ASSERT_EQ(Rows(*db, db->QueryPronunciations(read.owner, 0)).size(), 1u);
+        const int64_t before = disk.BytesRead();
+        ASSERT_EQ(Rows(*db, db->QueryPronunciations(read.owner, 0)).size(), 1u);
+        EXPECT_GE(disk.BytesRead() - before, read.atLeast);
+        EXPECT_LE(disk.BytesRead() - before, read.atMost);
+    }
+    // So does a thread's long transaction once it is committed.
+    ASSERT_EQ(db->Transaction(TRANSACTION_BEGIN), DATABASE_OK);
+    PronunciationRecord written;
+    written.ownerId = 5;
+    written.sound.assign(6 * 1024 * 1024, 0x46);
+    ASSERT_EQ(db->SavePronunciation(written, nullptr), DATABASE_OK);
+    ASSERT_EQ(db->Transaction(TRANSACTION_COMMIT), DATABASE_OK);
     const int64_t before = disk.BytesRead();
-    ASSERT_EQ(Rows(*db, db->QueryPronunciations(3, 0)).size(), 1u);
-    EXPECT_LT(disk.BytesRead() - before, 64 * 1024);
+    ASSERT_EQ(Rows(*db, db->QueryPronunciations(5, 0)).size(), 1u);
+    EXPECT_GE(disk.BytesRead() - before, 6 * 1024 * 1024);
 }
 
 // What the program asks for at its start (opening the file, the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTimer>
@@ -189,6 +191,24 @@ TEST_F(KVXAppTest, MissingEventDefinitionsFailWithALineOnStandardError) {
     // No log file is left behind, and nothing is stored.
     for (const auto& entry : fs::directory_iterator(ProgramFolder())) ADD_FAILURE() << entry.path();
     EXPECT_EQ(StoredAgreement(L"App1"), 99u);
+}
+
+// The start does not load the online-services library (it brings the
+// network and TLS libraries): its first use does.
+TEST_F(KVXAppTest, TheOnlineLibraryIsLoadedAtItsFirstUse) {
+    StoreAgreement(L"App1", 1);
+    ASSERT_TRUE(InitAnswering(1, Answer::Accept, nullptr));
+    const std::string library = m_module.Sub("lib/libSendrix.so");
+    auto inMemory = [&library] {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    EXPECT_FALSE(inMemory());
+    EXPECT_TRUE(m_app.GetOnlineLibrary().IsLoaded());
+    EXPECT_TRUE(inMemory());
+    m_app.Release();
+    EXPECT_FALSE(inMemory());
 }
 
 TEST_F(KVXAppTest, MissingLibraryFailsWithTheLibrarysEvent) {

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "ListTestSupport.h"
@@ -97,33 +98,77 @@ TEST(BasicListCtrl, PaintAsksTheDisplayHookOnlyForVisibleCells) {
     EXPECT_LE(f.list->displayCalls, visibleRows * f.list->GetColumnCount());
 }
 
-// A fill reaches the view as one insertion, and every operation right after
-// AddItem (before the event loop ran) already sees the new rows.
-TEST(BasicListCtrl, AFillReachesTheViewAsOneInsertionAndIsUsableAtOnce) {
+// A fill of an empty list reaches the view as one new content (the view
+// measures the rows at once), rows added to a list that has rows as one
+// insertion; every operation right after AddItem (before the event loop
+// ran) already sees the new rows.
+TEST(BasicListCtrl, AFillReachesTheViewAtOnceAndIsUsableAtOnce) {
     ListFixture f;
     std::vector<std::pair<int, int>> insertions;
+    int resets = 0;
     QObject::connect(f.list->model(), &QAbstractItemModel::rowsInserted, f.list,
                      [&](const QModelIndex&, int first, int last) { insertions.emplace_back(first, last); });
+    QObject::connect(f.list->model(), &QAbstractItemModel::modelReset, f.list, [&] { ++resets; });
+    f.list->SetItemCount(1000);
     for (int i = 0; i < 1000; ++i) f.Add(L"row", i);
     EXPECT_EQ(f.list->GetItemCount(), 1000);
     f.list->SelectItem(999);
     EXPECT_EQ(f.list->GetSelectedRows(), std::vector<int>{999});
     EXPECT_TRUE(f.list->EnsureVisible(999, FALSE));
     EXPECT_EQ(f.list->GetTopIndex() + f.list->GetCountPerPage(), 1000);
-    EXPECT_EQ(insertions, (std::vector<std::pair<int, int>>{{0, 999}}));
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(insertions.empty());
 
-    // Rows added later come in one more insertion at the next event-loop
-    // pass, and are painted.
+    // Rows added later come in one insertion at the next event-loop pass,
+    // keep the selection, and are painted.
     f.Add(L"late", 1000);
     f.Add(L"later", 1001);
     EXPECT_EQ(f.list->model()->rowCount(), 1000);
     QCoreApplication::processEvents();
-    EXPECT_EQ(insertions, (std::vector<std::pair<int, int>>{{0, 999}, {1000, 1001}}));
+    EXPECT_EQ(insertions, (std::vector<std::pair<int, int>>{{1000, 1001}}));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(f.list->GetSelectedRows(), std::vector<int>{999});
     f.list->EnsureVisible(1001, FALSE);
     f.list->displayCalls = 0;
     (void)f.list->grab();
     EXPECT_GT(f.list->displayCalls, 0);
     EXPECT_STREQ(f.list->GetItemText(1001, 0).GetString(), L"later");
+}
+
+// Keys move the focused row as in a list: a row, a page, the first and last
+// row; left and right scroll the columns and keep the row.
+TEST(BasicListCtrl, KeysMoveTheFocusedRowAndScrollTheColumns) {
+    ListFixture f;
+    for (int i = 0; i < 100; ++i) f.Add(L"row", i);
+    TestList& list = *f.list;
+    list.SetColumnWidth(0, 2000);
+    list.setFocus();
+    list.SelectItem(10);
+    const int page = list.GetCountPerPage();
+    ASSERT_GT(page, 2);
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 11},   {Qt::Key_Up, 10},  {Qt::Key_PageDown, 10 + page - 1},
+        {Qt::Key_PageUp, 10}, {Qt::Key_End, 99}, {Qt::Key_Down, 99},
+        {Qt::Key_Home, 0},    {Qt::Key_Up, 0},   {Qt::Key_PageUp, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        QTest::keyClick(&list, step.key);
+        EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{step.row});
+        EXPECT_EQ(list.GetItemState(step.row, LVIS_FOCUSED), LVIS_FOCUSED);
+    }
+    list.EnsureVisible(99, FALSE);
+    EXPECT_GT(list.GetTopIndex(), 0);
+    QTest::keyClick(&list, Qt::Key_End);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_GT(list.horizontalScrollBar()->value(), 0);
+    QTest::keyClick(&list, Qt::Key_Left);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{99});
 }
 
 TEST(BasicListCtrl, EnterAndEscapeDoNotCloseTheDialog) {
@@ -251,5 +296,5 @@ TEST(BasicListCtrl, BaseListTakesTheSharedFileIconLists) {
     EXPECT_EQ(label.left, icon.right);
     delete list;
     // The shared lists outlive the list.
-    EXPECT_GT(KVXGetSystemImageList(SHGFI_SMALLICON)->images.size(), 0u);
+    EXPECT_GT(KVXGetSystemImageList(SHGFI_SMALLICON)->Pictures().size(), 0u);
 }

@@ -90,6 +90,36 @@ TEST(ImageList, DrawingFillsTintsOrKeepsTheBackground) {
     EXPECT_FALSE(list.Draw(painter, 9, QPoint(0, 0), ILD_NORMAL));
 }
 
+// A list whose pictures are made when first asked for (the system lists,
+// from the icon theme) makes them once, at the first count, picture or
+// addition, and not before.
+TEST(ImageList, PicturesMadeWhenFirstAskedForAreMadeOnce) {
+    static int made = 0;
+    auto makeTwo = [](KVXImageListData& list) {
+        ++made;
+        list.images.push_back(Filled(list.cx, list.cy, Qt::red));
+        list.images.push_back(Filled(list.cx, list.cy, Qt::green));
+    };
+    using Ask = int (*)(CKVXImageList&);
+    const Ask asks[] = {
+        [](CKVXImageList& list) { return list.GetImageCount(); },
+        [](CKVXImageList& list) { return list.GetImage(1).isNull() ? -1 : 2; },
+        [](CKVXImageList& list) { return list.Add(Filled(16, 16, Qt::blue)); },
+    };
+    for (Ask ask : asks) {
+        made = 0;
+        CKVXImageList list;
+        ASSERT_TRUE(list.Create(16, 16, 0, 0, 0));
+        list.GetSafeHandle()->makePictures = makeTwo;
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(ask(list), 2);
+        EXPECT_EQ(made, 1);
+        EXPECT_GE(list.GetImageCount(), 2);
+        EXPECT_EQ(list.GetImage(0).pixel(5, 5), QColor(Qt::red).rgb());
+        EXPECT_EQ(made, 1);
+    }
+}
+
 TEST(ImageList, TheSystemListsAreSharedAndNeverFreed) {
     CKVXImageList small;
     ASSERT_TRUE(KVXGetSystemIconImageList(SHGFI_SMALLICON | SHGFI_SYSICONINDEX, small));

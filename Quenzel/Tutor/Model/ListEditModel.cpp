@@ -426,7 +426,13 @@ void CListEditModel::RestoreState(SavedState&& state) {
             row.statusChanged = it->statusChanged;
         });
     }
-    m_undo.clear();
+    DropUndo();
+}
+
+void CListEditModel::DropUndo() {
+    // A record for each row saved: megabytes after a long list, given back
+    // rather than kept by the window the tutor page keeps for the next list.
+    std::vector<RowUndo>().swap(m_undo);
 }
 
 void CListEditModel::SetStorageFailureText(WorkerResult& end) {
@@ -642,7 +648,7 @@ int CListEditModel::Save(const ListFileProgress& progress, const CBasicString& t
     if (m_mode == LIST_EDIT_CREATE) m_mode = LIST_EDIT_EDIT;
     m_added = m_removed = 0;
     m_nameChanged = false;
-    m_undo.clear();
+    DropUndo();
     if (m_storageFailure != DATABASE_OK) {
         // The rows before the failure are stored (they hold their ids now);
         // the others are still to be saved.

@@ -204,6 +204,8 @@ private:
     SavedState TakeState() const;
     // Puts back the state and the rows as they were before the save.
     void RestoreState(SavedState&& state);
+    // Forgets the running save's undo records and their room.
+    void DropUndo();
     static void SetStorageFailureText(WorkerResult& end);
     const VocabularyListRecord* FindListByName(const CBasicString& name) const;
     bool IsOfThePair(const VocabularyListRecord& list) const;
