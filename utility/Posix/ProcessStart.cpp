@@ -42,6 +42,18 @@ void SetSpawnSignals(posix_spawnattr_t* attributes) {
     _exit(127);
 }
 
+// In a forked child: runs the program with an empty signal mask and
+// SIGPIPE at its default, or writes errno to the pipe and ends. Only
+// async-signal-safe calls.
+[[noreturn]] void ExecInChild(const std::string& program, const std::vector<char*>& argv, int errorFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execve(program.c_str(), argv.data(), environ);
+    ReportChildFailure(errorFd);
+}
+
 // The starting side of a start through a middle process (one that ends at
 // once): closes the error pipe's write end, waits for the middle process
 // and reads the error the start wrote, if any. Nothing arrives when the
@@ -115,12 +127,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
         pid_t grandchild = fork();
         if (grandchild < 0) ReportChildFailure(errorPipe[1]);
         if (grandchild > 0) _exit(0);
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        execve(program.c_str(), argv.data(), environ);
-        ReportChildFailure(errorPipe[1]);
+        ExecInChild(program, argv, errorPipe[1]);
     }
     return AwaitStart(middle, errno, errorPipe);
 }
@@ -155,14 +162,7 @@ int StartWatchedProcess(const std::string& program, const std::vector<std::strin
         signal(SIGPIPE, SIG_IGN);
         pid_t child = fork();
         if (child < 0) ReportChildFailure(errorPipe[1]);
-        if (child == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            signal(SIGPIPE, SIG_DFL);
-            execve(program.c_str(), argv.data(), environ);
-            ReportChildFailure(errorPipe[1]);
-        }
+        if (child == 0) ExecInChild(program, argv, errorPipe[1]);
         close(errorPipe[1]);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
