@@ -163,6 +163,19 @@ void WaitForJob(CEditListDlg* editor) {
     QCoreApplication::processEvents();
 }
 
+// Opens the editor as the tutor page shows it and waits until its list is
+// on the screen: the list box, null when the editor did not open.
+CMultilineListBox* OpenEditor(CEditListDlg* editor) {
+    if (!editor->Create()) return nullptr;
+    editor->resize(800, 600);
+    editor->show();
+    WaitForJob(editor);
+    CMultilineListBox* list = editor->GetListBox();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    return list;
+}
+
 // The list's id and entries, as the tutor page would open it.
 bool FindList(CAbstractDataBase& db, VocabularyListRecord& list) {
     CAbstractRecordSet* set = db.QueryVocabularyLists(LIST_QUERY_ALL, nullptr);
@@ -202,16 +215,11 @@ int Reopen(const std::string& dataFile, int rows) {
     auto* editor = new CEditListDlg(services, nullptr, nullptr);
     editor->SetList(&stored, &stored);
     editor->SetMode(LIST_EDIT_EDIT);
-    if (!editor->Create()) {
+    CMultilineListBox* list = OpenEditor(editor);
+    if (!list) {
         std::fprintf(stderr, "the list editor did not open again\n");
         return 1;
     }
-    editor->resize(800, 600);
-    editor->show();
-    WaitForJob(editor);
-    CMultilineListBox* list = editor->GetListBox();
-    list->viewport()->repaint();
-    QCoreApplication::processEvents();
     Figures f;
     f.reopenSeconds = Since(reopening);
     f.reopenCpu = CpuSeconds() - reopenCpu;
@@ -297,16 +305,11 @@ bool RunOnce(const std::string& file, const std::string& dataFile, int rows, Fig
     editor->SetMode(LIST_EDIT_IMPORT);
     editor->SetImportFile(CBasicString(Utf8ToWide(file).c_str()));
     editor->SetSeparatorKind(LIST_FILE_TAB);
-    if (!editor->Create()) {
+    CMultilineListBox* list = OpenEditor(editor);
+    if (!list) {
         std::fprintf(stderr, "the list editor did not open\n");
         return false;
     }
-    editor->resize(800, 600);
-    editor->show();
-    WaitForJob(editor);
-    CMultilineListBox* list = editor->GetListBox();
-    list->viewport()->repaint();
-    QCoreApplication::processEvents();
     figures.openMs = std::chrono::duration<double, std::milli>(Clock::now() - opened).count();
     figures.importSeconds = figures.openMs / 1000;
     figures.importCpu = CpuSeconds() - importCpu;

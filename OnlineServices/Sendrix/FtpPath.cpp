@@ -135,8 +135,8 @@ CBasicString RemoveLimitText(const CBasicString& folder, RemoveLimit limit) {
         break;
     case RemoveLimit::kTooMany:
         text.Format(
-            L"The folder %s holds more entries than one removal takes (%d removed, %d names listed); "
-            L"the removal stopped.",
+            L"The folder %s holds more entries than one removal takes (at most %d removals and %d listed "
+            L"names); the removal stopped.",
             folder.GetString(), g_removeEntries.load(), (int)g_removeListedNames.load());
         break;
     case RemoveLimit::kListingTooLong:

@@ -101,7 +101,7 @@ int LooksLikeUtf16(const unsigned char* bytes, size_t size, bool bigEndian) {
     return textual * 10 >= units * 9 ? 1 : 0;
 }
 
-int GetTextType(const unsigned char* bytes, size_t size) {
+int GetTextType(const unsigned char* bytes, size_t size, TextLines* lines) {
     if (!bytes || size == 0) {
         ReportAssertion(0, kTypeSourceFile, 105);
         return TEXT_TYPE_EMPTY;
@@ -111,7 +111,10 @@ int GetTextType(const unsigned char* bytes, size_t size) {
     if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return TEXT_TYPE_UTF8_BOM;
     if (size > 1 && bytes[0] != 0 && bytes[1] == 0 && LooksLikeUtf16(bytes, size)) return TEXT_TYPE_UTF16_LE;
     if (size > 1 && bytes[0] == 0 && bytes[1] != 0 && LooksLikeUtf16(bytes, size, true)) return TEXT_TYPE_UTF16_BE;
-    return ScanTextLines(bytes, size).type;
+    TextLines scanned = ScanTextLines(bytes, size);
+    const int type = scanned.type;
+    if (lines) *lines = std::move(scanned);
+    return type;
 }
 
 TextLines ScanTextLines(const unsigned char* bytes, size_t size, bool utf8) {

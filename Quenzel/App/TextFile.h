@@ -58,8 +58,11 @@ private:
     FILE* m_file = nullptr;
 };
 
-// The text type of the bytes.
-int GetTextType(const unsigned char* bytes, size_t size);
+// The text type of the bytes. A text without a byte-order mark that is not
+// UTF-16 is scanned whole (ScanTextLines); lines, when given, then receives
+// that scan, and is left as it was for the other types.
+struct TextLines;
+int GetTextType(const unsigned char* bytes, size_t size, TextLines* lines = nullptr);
 
 // The lines of a text of one byte a character (UTF-8, ASCII or the ANSI
 // code page), as ScanTextLines finds them.

@@ -385,14 +385,16 @@ ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine
 // taken: UTF-8 stays where it is; other types are decoded piece by piece.
 std::string ImportText(std::string& bytes, TextLines& lines) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const int type = GetTextType(data, bytes.size());
+    // The type's scan of a text without a mark is the scan of its lines.
+    const int type = GetTextType(data, bytes.size(), &lines);
     std::string text;
     const bool eightBit =
         type == TEXT_TYPE_ANSI || type == TEXT_TYPE_UTF8 || type == TEXT_TYPE_ASCII || type == TEXT_TYPE_UTF8_BOM;
     if (eightBit) {
         const size_t mark = type == TEXT_TYPE_UTF8_BOM ? 3 : 0;
+        // A CR ends the lines of a text without LF, in the scan as here.
         if (!std::memchr(data, '\n', bytes.size())) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
-        lines = ScanTextLines(data + mark, bytes.size() - mark, type == TEXT_TYPE_UTF8_BOM);
+        if (mark) lines = ScanTextLines(data + mark, bytes.size() - mark, true);
         if (type == TEXT_TYPE_ANSI) {
             text = DecodeTextAsUtf8(data, bytes.size(), type);
         } else {

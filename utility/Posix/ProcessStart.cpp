@@ -42,6 +42,28 @@ void SetSpawnSignals(posix_spawnattr_t* attributes) {
     _exit(127);
 }
 
+// In a forked child: runs the program with an empty signal mask and
+// SIGPIPE at its default, or writes errno to the pipe and ends. Only
+// async-signal-safe calls.
+[[noreturn]] void ExecInChild(const std::string& program, const std::vector<char*>& argv, int errorFd) {
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    execve(program.c_str(), argv.data(), environ);
+    ReportChildFailure(errorFd);
+}
+
+// In a forked child: closes every descriptor but keep (openMax bounds them
+// where the system cannot close a range). Only async-signal-safe calls.
+void CloseAllBut(int keep, int openMax) {
+    const bool closed = (keep == 0 || close_range(0, static_cast<unsigned>(keep) - 1, 0) == 0) &&
+                        close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0;
+    if (closed) return;
+    for (int fd = 0; fd < openMax; ++fd)
+        if (fd != keep) close(fd);
+}
+
 // The starting side of a start through a middle process (one that ends at
 // once): closes the error pipe's write end, waits for the middle process
 // and reads the error the start wrote, if any. Nothing arrives when the
@@ -115,12 +137,7 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
         pid_t grandchild = fork();
         if (grandchild < 0) ReportChildFailure(errorPipe[1]);
         if (grandchild > 0) _exit(0);
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        execve(program.c_str(), argv.data(), environ);
-        ReportChildFailure(errorPipe[1]);
+        ExecInChild(program, argv, errorPipe[1]);
     }
     return AwaitStart(middle, errno, errorPipe);
 }
@@ -142,6 +159,7 @@ int StartWatchedProcess(const std::string& program, const std::vector<std::strin
     // As for a detached program, the middle process ends at once; the
     // watcher it leaves behind waits for the program and is nobody's child
     // here either. Only async-signal-safe calls after the fork.
+    const long openMax = sysconf(_SC_OPEN_MAX);
     pid_t middle = fork();
     if (middle == 0) {
         close(errorPipe[0]);
@@ -155,15 +173,12 @@ int StartWatchedProcess(const std::string& program, const std::vector<std::strin
         signal(SIGPIPE, SIG_IGN);
         pid_t child = fork();
         if (child < 0) ReportChildFailure(errorPipe[1]);
-        if (child == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            pthread_sigmask(SIG_SETMASK, &none, nullptr);
-            signal(SIGPIPE, SIG_DFL);
-            execve(program.c_str(), argv.data(), environ);
-            ReportChildFailure(errorPipe[1]);
-        }
-        close(errorPipe[1]);
+        if (child == 0) ExecInChild(program, argv, errorPipe[1]);
+        // The watcher keeps its end of the end pipe only: any other
+        // descriptor of this process (the display connection, a lock, a
+        // socket) would stay open for as long as the program runs. Its copy
+        // of the error pipe goes too, before the start is told.
+        CloseAllBut(endPipe[1], openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536);
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -174,7 +189,8 @@ int StartWatchedProcess(const std::string& program, const std::vector<std::strin
     }
     const int forkError = errno;
     close(endPipe[1]);
-    // The watcher closes its copy of the error pipe before it waits.
+    // The watcher closes its copy of the error pipe (with every other
+    // descriptor it inherited) before it waits.
     if (!AwaitStart(middle, forkError, errorPipe)) {
         close(endPipe[0]);
         return -1;

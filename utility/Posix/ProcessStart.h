@@ -28,6 +28,8 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
 // (close-on-exec), on which the program's exit code arrives as one int once
 // it has ended (128 + the signal's number when a signal ended it). The
 // caller reads and closes it; a watcher whose reader has gone ends quietly.
+// The watcher keeps none of the caller's descriptors (the program gets
+// those without close-on-exec, as a detached one does).
 // -1 with the last error when the program could not be started.
 int StartWatchedProcess(const std::string& program, const std::vector<std::string>& arguments);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "utility/Posix/Handle.h"
 #include "utility/Posix/Modules.h"
 #include "utility/Posix/ProcessHandle.h"
+#include "utility/Posix/ProcessStart.h"
 #include "utility/Posix/Shell.h"
 #include "utility/Posix/SystemError.h"
 
@@ -224,6 +227,45 @@ TEST_F(ProcessTest, AWatchedOpenerTellsItsExitCode) {
     setenv("PATH", m_folder.Sub("empty").c_str(), 1);
     EXPECT_EQ(OpenWithShell(Widen(document).c_str(), &ending), 0);
     EXPECT_EQ(ending, -1);
+}
+
+// The watcher beside a watched program keeps none of the starting
+// process's descriptors: the display connection, a lock or a socket of the
+// program that opened a file would stay open for as long as the opened
+// program runs (a browser for hours), after the program itself ended.
+TEST_F(ProcessTest, AWatchedProgramsWatcherHoldsNoneOfOurDescriptors) {
+    int probe[2];
+    ASSERT_EQ(pipe2(probe, O_CLOEXEC), 0);
+    // The program tells its process id here and then runs until killed.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    fcntl(told[0], F_SETFD, FD_CLOEXEC);
+    const std::string script = "echo $$ >&" + std::to_string(told[1]) + "; exec sleep 600";
+    const int ending = StartWatchedProcess("/bin/sh", {"sh", "-c", script});
+    close(told[1]);
+    ASSERT_GE(ending, 0);
+    char digits[32] = {};
+    ssize_t n;
+    while ((n = read(told[0], digits, sizeof digits - 1)) < 0 && errno == EINTR) {
+    }
+    close(told[0]);
+    const pid_t program = static_cast<pid_t>(std::atoi(digits));
+    ASSERT_GT(program, 0);
+
+    // Ours was the last write end: the reader sees the end at once.
+    close(probe[1]);
+    pollfd watch{probe[0], POLLIN, 0};
+    EXPECT_EQ(poll(&watch, 1, 0), 1);
+    EXPECT_NE(watch.revents & POLLHUP, 0);
+    close(probe[0]);
+
+    kill(program, SIGTERM);
+    int code = -1;
+    while ((n = read(ending, &code, sizeof(code))) < 0 && errno == EINTR) {
+    }
+    close(ending);
+    ASSERT_EQ(n, (ssize_t)sizeof(code));
+    EXPECT_EQ(code, 128 + SIGTERM);
 }
 
 TEST_F(ProcessTest, ShellDeleteRemovesTreesButNeverFollowsLinks) {

@@ -168,11 +168,13 @@ TEST(RemoveFolderTreeTest, HostileTreesEndAtTheDocumentedBounds) {
         long long listedBound; // 0: the documented one
         RemoveLimit limit;
         long long removals;
+        const wchar_t* told; // what the log's text says of the bounds
     } cases[] = {
-        {"wide", 0, RemoveLimit::kTooMany, kMaxRemoveEntries},
-        {"branching", 0, RemoveLimit::kTooMany, kMaxRemoveEntries},
-        {"flood", 0, RemoveLimit::kListingTooLong, 0},
-        {"wide", 100000, RemoveLimit::kTooMany, 0},
+        {"wide", 0, RemoveLimit::kTooMany, kMaxRemoveEntries, L"(at most 10000 removals and 10000000 listed names)"},
+        {"branching", 0, RemoveLimit::kTooMany, kMaxRemoveEntries, L"(at most 10000 removals"},
+        {"flood", 0, RemoveLimit::kListingTooLong, 0, L"a listing too long"},
+        // Stopped by the names listed before anything was removed.
+        {"wide", 100000, RemoveLimit::kTooMany, 0, L"(at most 10000 removals and 100000 listed names)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape + std::string(" ") + std::to_string(c.listedBound));
@@ -182,7 +184,8 @@ TEST(RemoveFolderTreeTest, HostileTreesEndAtTheDocumentedBounds) {
         EXPECT_EQ(0, RemoveFolderTree(L"/top", ShapeSteps(c.shape, removals), limit));
         EXPECT_EQ(c.limit, limit);
         EXPECT_EQ(c.removals, removals);
-        EXPECT_FALSE(RemoveLimitText(L"/top", limit).IsEmpty());
+        const std::wstring text = RemoveLimitText(L"/top", limit).GetString();
+        EXPECT_NE(text.find(c.told), std::wstring::npos) << kvxtest::Narrow(text);
     }
     SetRemoveBoundsForTests(0, 0);
 }

@@ -70,12 +70,7 @@ TEST_F(EditListDlgTest, ACancelledImportKeepsTheRowsBeforeTheCancel) {
     const std::wstring path = kvxtest::Widen(m_data.WriteFile("Big list.txt", text));
     CStoppingEditListDlg editor(main->Services(), page, main.get());
     editor.stopAfter = 120;
-    const VocabularyListRecord list = NewList();
-    editor.SetList(&list, &list);
-    editor.SetMode(LIST_EDIT_IMPORT);
-    editor.SetImportFile(path.c_str());
-    editor.SetSeparatorKind(LIST_FILE_TAB);
-    ASSERT_TRUE(editor.Create());
+    ASSERT_TRUE(StartImport(editor, path, LIST_FILE_TAB));
     WaitForJob(editor);
     EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31265, path.c_str())});
     ASSERT_EQ(RowCount(editor), 120);
@@ -101,12 +96,7 @@ TEST_F(EditListDlgTest, ASaveOnAFullDiskKeepsTheEditorWithItsRows) {
     MessageSink messages;
     const std::wstring path = kvxtest::Widen(m_data.WriteFile("Two.txt", "house\tHaus\r\ntree\tBaum\r\n"));
     CEditListDlg editor(main->Services(), page, main.get());
-    const VocabularyListRecord list = NewList();
-    editor.SetList(&list, &list);
-    editor.SetMode(LIST_EDIT_IMPORT);
-    editor.SetImportFile(path.c_str());
-    editor.SetSeparatorKind(LIST_FILE_TAB);
-    ASSERT_TRUE(editor.Create());
+    ASSERT_TRUE(StartImport(editor, path, LIST_FILE_TAB));
     WaitForJob(editor);
     ASSERT_EQ(RowCount(editor), 2);
     {
@@ -149,12 +139,7 @@ TEST_F(EditListDlgTest, AnImportWithoutPairsSaysSoAndStoresNothing) {
         MessageSink messages;
         const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
         CEditListDlg editor(main->Services(), page, main.get());
-        const VocabularyListRecord list = NewList();
-        editor.SetList(&list, &list);
-        editor.SetMode(LIST_EDIT_IMPORT);
-        editor.SetImportFile(path.c_str());
-        editor.SetSeparatorKind(c.kind);
-        ASSERT_TRUE(editor.Create());
+        ASSERT_TRUE(StartImport(editor, path, c.kind));
         WaitForJob(editor);
         std::wstring told = Text(31991, path.c_str());
         if (c.badLine > 0) {
@@ -376,12 +361,7 @@ TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
         MessageSink messages;
         const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
         CEditListDlg editor(main->Services(), page, main.get());
-        const VocabularyListRecord list = NewList();
-        editor.SetList(&list, &list);
-        editor.SetMode(LIST_EDIT_IMPORT);
-        editor.SetImportFile(path.c_str());
-        editor.SetSeparatorKind(c.kind);
-        ASSERT_TRUE(editor.Create());
+        ASSERT_TRUE(StartImport(editor, path, c.kind));
         WaitForJob(editor);
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{c.message(c.line, path)}) << c.name;
         EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR}) << c.name;
@@ -420,12 +400,7 @@ TEST_F(EditListDlgTest, AnImportTellsWhichLinesHeldBytesThatAreNotText) {
         MessageSink messages;
         const std::wstring path = kvxtest::Widen(m_data.WriteFile(c.name, c.bytes));
         CEditListDlg editor(main->Services(), page, main.get());
-        const VocabularyListRecord list = NewList();
-        editor.SetList(&list, &list);
-        editor.SetMode(LIST_EDIT_IMPORT);
-        editor.SetImportFile(path.c_str());
-        editor.SetSeparatorKind(LIST_FILE_TAB);
-        ASSERT_TRUE(editor.Create());
+        ASSERT_TRUE(StartImport(editor, path, LIST_FILE_TAB));
         WaitForJob(editor);
         const std::wstring told = FormatImportProblem(c.problem, path.c_str()).GetString();
         EXPECT_EQ(messages.texts, std::vector<std::wstring>{told}) << c.name;
@@ -444,12 +419,7 @@ TEST_F(EditListDlgTest, AClosedEditorFreesItsRowsAndOpensAgainForTheNextList) {
     CEditListDlg editor(main->Services(), page, main.get());
     auto import = [&](const char* name, const std::string& bytes) {
         const std::wstring path = kvxtest::Widen(m_data.WriteFile(name, bytes));
-        const VocabularyListRecord list = NewList();
-        editor.SetList(&list, &list);
-        editor.SetMode(LIST_EDIT_IMPORT);
-        editor.SetImportFile(path.c_str());
-        editor.SetSeparatorKind(LIST_FILE_TAB);
-        ASSERT_TRUE(editor.Create());
+        ASSERT_TRUE(StartImport(editor, path, LIST_FILE_TAB));
         WaitForJob(editor);
     };
     auto shown = [&] {
@@ -632,14 +602,7 @@ TEST_F(EditListDlgTest, TheProgressDialogNamesTheListOfTheJob) {
     };
     const Case cases[] = {
         {"import",
-         [&](CHoldingEditListDlg& editor) {
-             const VocabularyListRecord list = NewList();
-             editor.SetList(&list, &list);
-             editor.SetMode(LIST_EDIT_IMPORT);
-             editor.SetImportFile(kvxtest::Widen(file).c_str());
-             editor.SetSeparatorKind(LIST_FILE_TAB);
-             ASSERT_TRUE(editor.Create());
-         },
+         [&](CHoldingEditListDlg& editor) { ASSERT_TRUE(StartImport(editor, kvxtest::Widen(file), LIST_FILE_TAB)); },
          QStringLiteral("Syncing vocabulary list: pt-en60"), "progress-import.png"},
         {"load",
          [&](CHoldingEditListDlg& editor) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <memory>
+#include <string>
 
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
@@ -68,6 +69,16 @@ protected:
         list.fromLanguage = from;
         list.toLanguage = to;
         return list;
+    }
+    // Opens the editor on an import of the file into a new list of the
+    // pair, as the tutor page's Import does: whether it opened.
+    bool StartImport(CEditListDlg& editor, const std::wstring& path, int kind) const {
+        const VocabularyListRecord list = NewList();
+        editor.SetList(&list, &list);
+        editor.SetMode(LIST_EDIT_IMPORT);
+        editor.SetImportFile(path.c_str());
+        editor.SetSeparatorKind(kind);
+        return editor.Create() != FALSE;
     }
 
     CAbstractDataBase* db = nullptr;
