@@ -180,6 +180,21 @@ int OpenAndCheck(std::unique_ptr<SqliteConnection>& connection, const std::strin
     return DATABASE_OK;
 }
 
+// OpenAndCheck with its failures as the codes Open gives.
+int TryOpenAndCheck(std::unique_ptr<SqliteConnection>& connection, const std::string& file, bool logLeft,
+                    bool keepLogAtClose)
+{
+    try {
+        return OpenAndCheck(connection, file, logLeft, keepLogAtClose);
+    } catch (const SqlError& error) {
+        int primary = error.code & 0xFF;
+        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? DATABASE_NOT_A_DATABASE
+                                                                      : DATABASE_STORAGE_FAILED;
+    } catch (const std::bad_alloc&) {
+        return DATABASE_FAILED;
+    }
+}
+
 }  // namespace
 
 // A storage failure as the code a write throws.
@@ -345,15 +360,17 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     // A refused file keeps the log beside it as it was (the close must not
     // empty it into the file), and a stray log goes back to its name.
     std::unique_ptr<SqliteConnection> connection;
-    int result;
-    try {
-        result = OpenAndCheck(connection, file, logLeft, logLeft && left != LeftLog::kStray);
-    } catch (const SqlError& error) {
-        int primary = error.code & 0xFF;
-        result =
-            primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? DATABASE_NOT_A_DATABASE : DATABASE_STORAGE_FAILED;
-    } catch (const std::bad_alloc&) {
-        result = DATABASE_FAILED;
+    int result = TryOpenAndCheck(connection, file, logLeft, logLeft && left != LeftLog::kStray);
+    if (result == DATABASE_NOT_A_DATABASE && left == LeftLog::kOwn) {
+        // The file holds the mark of the session that left the log, yet
+        // with the log it is damaged: it is a copy of the file taken while
+        // that session ran (a backup restored beside the session's crash
+        // log), which the log continues from a later state. The file alone
+        // is opened then, and the log kept aside as a stray one.
+        connection.reset();
+        aside = SetStrayLogAside(file);
+        if (!aside.empty() && TryOpenAndCheck(connection, file, true, false) == DATABASE_OK)
+            result = DATABASE_OK;
     }
     if (result != DATABASE_OK) {
         connection.reset();

@@ -318,6 +318,60 @@ TEST(DataBaseLeftLog, TheLogOfAProgramThatHasTheFileOpenStays)
     sqlite3_close(check);
 }
 
+// A copy of the file taken while a session ran holds that session's mark,
+// yet the log the session left when it crashed continues the file as it
+// was later: emptied into the copy it gives a damaged file. Restored from
+// such a backup, the copy opens alone with everything it held, and the log
+// is kept aside whole, as a stray log is.
+TEST(DataBaseLeftLog, ABackupTakenDuringASessionOpensAloneBesideThatSessionsLog)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    WriteClosedFile(path, L"Mine", 10, 20);
+    int copied[2], taken[2];
+    ASSERT_EQ(pipe(copied), 0);
+    ASSERT_EQ(pipe(taken), 0);
+    pid_t session = fork();
+    ASSERT_GE(session, 0);
+    if (session == 0) {
+        // Stores a list, waits while the backup is copied, then stores many
+        // more (the log is emptied into the file and begun anew meanwhile)
+        // and ends without its close.
+        auto* db = new CSqliteDataBase(nullptr, nullptr);
+        char go = 0;
+        bool ok = db->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*db, L"Before", 1, 20) &&
+                  write(copied[1], "c", 1) == 1 && read(taken[0], &go, 1) == 1 && WriteLists(*db, L"After", 120, 20);
+        _exit(ok ? 0 : 1);
+    }
+    char signal = 0;
+    ASSERT_EQ(read(copied[0], &signal, 1), 1);
+    const std::string backup = kvxtest::TempFolder::ReadFile(file);
+    ASSERT_EQ(write(taken[1], "t", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(session, &status, 0), session);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {copied[0], copied[1], taken[0], taken[1]})
+        close(fd);
+    ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+    const std::string crashLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+    folder.WriteFile("Quenzel.pkv", backup);
+    std::filesystem::remove(file + "-shm");
+
+    {
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        std::vector<std::wstring> lists = Lists(db);
+        for (const std::wstring& mine : ExpectedLists(L"Mine", 10, 20))
+            EXPECT_NE(std::find(lists.begin(), lists.end(), mine), lists.end()) << kvxtest::Narrow(mine);
+        const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == crashLog) << "the kept log differs";
+        EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
+    }
+    EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
+}
+
 // A file that Open refuses (here damaged inside, which the start finds
 // because a log was left) stays byte for byte as it was, and so does the
 // log beside it, its own or not.
