@@ -379,6 +379,31 @@ ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine
     return result;
 }
 
+// A surrogate of UTF-16 without its other half is no text: it becomes a
+// zero unit, so that its line is left out and named as a line holding a
+// zero unit is (decoded, it would stand in a word as U+FFFD, and nobody
+// would be told).
+void ZeroUnpairedSurrogates(std::string& bytes, int type) {
+    const bool bigEndian = type == TEXT_TYPE_UTF16_BE_BOM || type == TEXT_TYPE_UTF16_BE;
+    const auto unit = [&](size_t at) {
+        const unsigned first = static_cast<unsigned char>(bytes[at]),
+                       second = static_cast<unsigned char>(bytes[at + 1]);
+        return bigEndian ? first << 8 | second : second << 8 | first;
+    };
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const unsigned u = unit(at);
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        if (u <= 0xDBFF && at + 3 < bytes.size()) {
+            const unsigned next = unit(at + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                at += 2;
+                continue;
+            }
+        }
+        bytes[at] = bytes[at + 1] = '\0';
+    }
+}
+
 // The file's bytes as UTF-8 text with LF line ends (a file that ends its
 // lines with CR alone gets LF in their place), and the lines that hold
 // bytes that are not text of the file's type (TextFile.h). The bytes are
@@ -402,6 +427,7 @@ std::string ImportText(std::string& bytes, TextLines& lines) {
             text.swap(bytes);
         }
     } else {
+        ZeroUnpairedSurrogates(bytes, type);
         text = DecodeTextAsUtf8(data, bytes.size(), type);
         if (text.find('\n') == std::string::npos) std::replace(text.begin(), text.end(), '\r', '\n');
         lines = ScanTextLines(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);

@@ -319,8 +319,9 @@ TEST_F(ListFileTest, ImportRefusesAnOverlongLineAndNamesIt) {
 }
 
 // A UTF-8 file with a few bytes that are not UTF-8, or zero bytes, is read
-// as UTF-8 but for the lines that hold them, which are left out and named;
-// a file of the ANSI code page is read as before.
+// as UTF-8 but for the lines that hold them, which are left out and named,
+// as are the lines of a UTF-16 file that hold a zero unit or a surrogate
+// without its other half; a file of the ANSI code page is read as before.
 TEST_F(ListFileTest, ImportKeepsUtf8WithAFewBadBytesAndNamesTheirLines) {
     const std::string words = WordLines(3000);
     struct Case {
@@ -350,6 +351,17 @@ TEST_F(ListFileTest, ImportKeepsUtf8WithAFewBadBytesAndNamesTheirLines) {
          Utf16LE(std::wstring(L"T\u00FCr\tdoor\r\nx\0y\tz\r\nBaum\ttree", 26), true),
          LIST_FILE_TAB,
          {{L"T\u00FCr", L"door"}, {L"Baum", L"tree"}},
+         {2}},
+        // A surrogate pair is one character; a surrogate alone is no text.
+        {"utf-16, surrogates alone on lines 2 and 4, a pair on line 3",
+         Utf16LE(L"T\u00FCr\tdoor\r\nx\xD800y\tz\r\na\xD83D\xDE00\tb\r\nBaum\ttree\xDC00\r\nHaus\thouse", true),
+         LIST_FILE_TAB,
+         {{L"T\u00FCr", L"door"}, {L"a\U0001F600", L"b"}, {L"Haus", L"house"}},
+         {2, 4}},
+        {"utf-16 big endian, a high surrogate alone at the end",
+         Utf16BE(L"T\u00FCr\tdoor\r\nBaum\ttree\xD800"),
+         LIST_FILE_TAB,
+         {{L"T\u00FCr", L"door"}},
          {2}},
         {"comma, a bad byte inside a field over two lines",
          "\"two\r\nli\xFFnes\",x\r\nT\xC3\xBCr,door\r\n\"a\r\nb\",c\r\n",
