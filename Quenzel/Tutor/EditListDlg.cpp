@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -42,15 +43,43 @@ namespace {
 // Hands the heap's free room back to the system. After hundreds of thousands
 // of rows that takes seconds (a system call for each free run of pages, most
 // in the worker's heap), so it runs on a thread of its own: the window the
-// user waits for is not held up, and the work goes to another core.
-void ReturnFreeRoomToTheSystem() {
+// user waits for is not held up, and the work goes to another core. One
+// hand-back runs at a time, and one asked for meanwhile makes it go once
+// more: the C library's trim is not made for calls at once (under the
+// address sanitizer, whose allocator leaves the library's own heap unset,
+// two first calls at once met that heap half set up).
+std::mutex g_handBackLock;
+bool g_handingBack = false;
+bool g_handBackAgain = false;
+
+void HandBackUntilNoneAsked() {
+    for (;;) {
 #ifdef __GLIBC__
-    try {
-        std::thread([] { malloc_trim(0); }).detach();
-    } catch (const std::system_error&) {
         malloc_trim(0);
-    }
 #endif
+        std::lock_guard<std::mutex> lock(g_handBackLock);
+        if (!g_handBackAgain) {
+            g_handingBack = false;
+            return;
+        }
+        g_handBackAgain = false;
+    }
+}
+
+void ReturnFreeRoomToTheSystem() {
+    {
+        std::lock_guard<std::mutex> lock(g_handBackLock);
+        if (g_handingBack) {
+            g_handBackAgain = true;
+            return;
+        }
+        g_handingBack = true;
+    }
+    try {
+        std::thread(HandBackUntilNoneAsked).detach();
+    } catch (const std::system_error&) {
+        HandBackUntilNoneAsked();
+    }
 }
 
 const char kSourceFile[] = ".\\EditListDlg";
