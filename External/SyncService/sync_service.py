@@ -1533,8 +1533,12 @@ class TlsServer(WSGIServer):
             handler = _Handler(secured, client_address, self, connection, deadline, app)
             if not handler.stream.overdue and not connection.dropped:
                 # The TLS goodbye tells the client that the reply is complete.
+                # A refusal waits for the client's goodbye no longer than
+                # its own bound, so that clients that keep their refused
+                # connections do not hold the refusals.
                 connection.waiting = True
-                secured.settimeout(self.piece_seconds)
+                secured.settimeout(self.piece_seconds if app is not _refuse
+                                   else max(deadline - time.monotonic(), 1e-3))
                 secured.unwrap()
         except (ssl.SSLError, OSError):
             pass

@@ -16,6 +16,7 @@ import ssl
 import sys
 import tempfile
 import threading
+import time
 import unittest
 from urllib.parse import urlencode
 
@@ -296,6 +297,44 @@ class BusyServerTest(Served):
                     for connection in held:
                         connection.close()
 
+    def test_refused_clients_that_keep_their_connections_free_the_refusals_in_time(self):
+        # Two connections that send nothing fill the server for the whole
+        # test; its other bounds are long, so only the refusal's own bound
+        # can end what follows.
+        port = self.serve(connections=2, grace_seconds=3600, head_seconds=3600, piece_seconds=3600)
+        held = [socket.create_connection(("127.0.0.1", port), source_address=("127.0.0.%d" % (11 + n), 0))
+                for n in range(2)]
+        lingering = []
+
+        def refused(source):
+            """A request's status line, and its TLS connection left open
+            (no goodbye, nothing more read); None when closed at once."""
+            raw = socket.create_connection(("127.0.0.1", port), timeout=GUARD_SECONDS, source_address=(source, 0))
+            try:
+                secured = self.context.wrap_socket(raw)
+                secured.sendall(b"POST /kvx/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1\r\n\r\nx")
+                head = secured.recv(1024)
+            except (OSError, ssl.SSLError):
+                raw.close()
+                return None
+            lingering.append(secured)
+            return head.split(b"\r\n")[0]
+
+        try:
+            for number in range(sync_service.REFUSALS_AT_ONCE):
+                self.assertIn(b" 503 ", refused("127.0.0.%d" % (20 + number)))
+            # Past the refusals' bound a newcomer is refused with its 503
+            # again, though the refused ones stay.
+            guard = time.monotonic() + GUARD_SECONDS
+            status = refused("127.0.0.99")
+            while status is None and time.monotonic() < guard:
+                time.sleep(0.05)
+                status = refused("127.0.0.99")
+            self.assertIsNotNone(status, "the refused clients held the refusals")
+            self.assertIn(b" 503 ", status)
+        finally:
+            for connection in held + lingering:
+                connection.close()
 
 
 class FailedLoginTest(Served):
