@@ -36,13 +36,16 @@ int64_t SystemClock() { return (int64_t)time(nullptr); }
 // One line of a listing, up to its LF (a CR right before it dropped):
 // false at the end of the data. A line longer than the limit is read to
 // its end all the same, so that no part of it starts another line; whole
-// tells whether it was kept whole.
-bool ReadListingLine(CArchive& archive, std::string& line, bool& whole) {
+// tells whether it was kept whole. bytes counts the bytes read; the line
+// ends early once they pass kFtpListingMaxBytes.
+bool ReadListingLine(CArchive& archive, std::string& line, bool& whole, size_t& bytes) {
     line.clear();
     whole = true;
     try {
         for (;;) {
+            if (bytes > kFtpListingMaxBytes) break;
             char ch = (char)archive.ReadByte();
+            ++bytes;
             if (ch == '\n') break;
             if (line.size() < kFtpListingLineLimit) line += ch;
             else whole = false;
@@ -276,10 +279,18 @@ int CFtpFileFind::ReadListing() {
     int64_t now = g_clock();
     std::string line;
     line.reserve(kFtpListingLineLimit);
+    size_t lines = 0;
+    size_t bytes = 0;
     try {
         while (m_connection->IsRunning()) {
             bool whole = true;
-            if (!ReadListingLine(*m_ftpData->archive, line, whole)) return 1;
+            if (!ReadListingLine(*m_ftpData->archive, line, whole, bytes)) return 1;
+            // Past the lines and bytes a listing may take it is refused, and
+            // closing the data connection ends what the server sends.
+            if (++lines > kFtpListingMaxLines || bytes > kFtpListingMaxBytes) {
+                m_ftpData->listing.Refuse();
+                return 1;
+            }
             // A name is taken whole or not at all: a line cut at the limit,
             // or one whose name holds a CR or a NUL (no later command could
             // name that entry, and a cut name would name another), gives no

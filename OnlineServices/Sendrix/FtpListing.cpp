@@ -74,7 +74,9 @@ void CFtpListing::Get(size_t index, CBasicFileFindInfo& record) const {
 
 CBasicString ListingTooLongText(const CBasicString& folder) {
     CBasicString text;
-    text.Format(L"The listing of %s holds more than %d entries or %d characters of names; it is refused.",
-                folder.GetString(), (int)kMaxListingEntries, (int)kMaxListingNameCharacters);
+    text.Format(L"The listing of %s holds more than %d entries or %d characters of names (over FTP also: more "
+                L"than %d lines or %d bytes); it is refused.",
+                folder.GetString(), (int)kMaxListingEntries, (int)kMaxListingNameCharacters, (int)kFtpListingMaxLines,
+                (int)kFtpListingMaxBytes);
     return text;
 }

@@ -8,7 +8,8 @@
 // A listing is bounded: at most kMaxListingEntries entries and
 // kMaxListingNameCharacters characters of names. An entry past either is
 // refused, and the listing says so (Full); the finders then fail the
-// listing with an error instead of holding whatever a server sends.
+// listing with an error instead of holding whatever a server sends. The
+// FTP finder also bounds the lines and bytes it reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,12 @@
 
 constexpr size_t kMaxListingEntries = 100000;
 constexpr size_t kMaxListingNameCharacters = 4u << 20;
+// The most lines, and bytes, of an FTP listing that are read, whether they
+// give entries or not: past either the listing is refused as too long, so
+// that a server sending lines that give no entry, or a line without end,
+// is not read for as long as it sends.
+constexpr size_t kFtpListingMaxLines = 2 * kMaxListingEntries;
+constexpr size_t kFtpListingMaxBytes = 64u << 20;
 
 // The text the finders log when a listing of folder passed its bounds.
 CBasicString ListingTooLongText(const CBasicString& folder);
@@ -41,6 +48,9 @@ public:
     // Forgets every entry and gives the memory back.
     void Clear();
 
+    // Refuses the listing as past its bounds: what the server sent passed
+    // the finder's own bounds before the entries passed the listing's.
+    void Refuse() { m_full = true; }
     bool Full() const { return m_full; }
     size_t Size() const { return m_entries.size(); }
     const wchar_t* Name(size_t index) const { return m_names.data() + m_entries[index].name; }

@@ -313,6 +313,41 @@ TEST_P(HostileListingTest, RemoveFolderEndsAtItsBoundsWithASmallHeap) {
     }
 }
 
+// An FTP server that sends what gives no entry, lines the parser does not
+// take or a line without end, is read only up to the listing's line and
+// byte bounds: the removal ends with the listing's error, having removed
+// nothing, instead of reading on for as long as the server sends.
+TEST(HostileFtpListingTest, LinesThatGiveNoEntryEndTheListingAtItsBounds) {
+    struct Case {
+        const char* name;
+        size_t lines;
+        size_t length;
+    } cases[] = {
+        {"junk lines", kFtpListingMaxLines + 1, 7},
+        {"a line without end", 1, kFtpListingMaxBytes + 1},
+    };
+    CBasicSocket::SetReceiveTimeout(20000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendrixtest::CHostileFtpServer server([&c](const std::string&, const std::function<bool(const std::string&)>& send) {
+            const std::string line(c.length, 'x');
+            for (size_t i = 0; i < c.lines && send(line); ++i) {
+            }
+        });
+        ASSERT_TRUE(server.Start());
+        kvxtest::RecordingLog log;
+        sendrixtest::DefineOnlineEvents(log);
+        COnlineProfile profile;
+        sendrixtest::FillProfile(profile, server.Port());
+        CFtpConnection connection(&profile, nullptr, &log, nullptr);
+        ASSERT_TRUE(connection.IsConnected());
+        EXPECT_EQ(0, CFtpFile(&connection, GENERIC_WRITE, nullptr).RemoveFolder(L"/top"));
+        EXPECT_EQ(-2, connection.GetLastError());
+        EXPECT_TRUE(sendrixtest::LogMentions(log, L"listing too long"));
+        EXPECT_EQ(0, server.Removals());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FtpAndSFtp, HostileListingTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "SFtp" : "Ftp"; });
 
