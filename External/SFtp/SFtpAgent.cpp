@@ -426,6 +426,7 @@ bool CSFtpAgent::ListFolder(const std::string& path) {
     bool posted = true;
     bool tooLong = false;
     uint32_t lines = 0;
+    uint32_t names = 0;
     uint32_t status = kSFtpStatusOk;
     while (posted && !tooLong) {
         if (!Call(kSFtpPacketReadFolder, handleBody, reply)) return FailSftp(what, reply);
@@ -441,6 +442,12 @@ bool CSFtpAgent::ListFolder(const std::string& path) {
             if (!reader.Good()) {
                 status = 5;
                 posted = false;
+                break;
+            }
+            // Names that give no line count too: a server may name "." or
+            // names too long for a line without end.
+            if (++names > kSFtpMaxListNames) {
+                tooLong = true;
                 break;
             }
             if (entry == "." || entry == "..") continue;

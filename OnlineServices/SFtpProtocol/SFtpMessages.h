@@ -28,6 +28,11 @@ constexpr uint32_t kSFtpMaxListLine = 520;
 // of the library holds, so that the library sees a folder with more
 // entries as too long. Past it the agent stops and fails the listing.
 constexpr uint32_t kSFtpMaxListLines = 100001;
+// The most names of one listing that the agent reads from the server,
+// whether they give a line or not ("." and "..", names too long for a
+// line): past it the agent stops and fails the listing, so that a server
+// naming such entries without end is not read for as long as it names.
+constexpr uint32_t kSFtpMaxListNames = 2 * kSFtpMaxListLines;
 
 struct SFtpBlock {
     uint32_t code;

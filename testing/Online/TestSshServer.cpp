@@ -16,9 +16,10 @@ const char kPython[] = "/usr/bin/python3";
 const char kAsyncSsh[] = "/usr/lib/python3/dist-packages/asyncssh";
 
 // Arguments: port, user name, password. The SFTP subsystem serves the
-// whole local file system with the rights of the user running it.
+// whole local file system with the rights of the user running it, except
+// the hostile folders that CTestSshServer::DotsFolder names.
 const char kServerScript[] = R"PY(
-import asyncio, sys
+import asyncio, os, sys
 import asyncssh
 
 port, user, password = int(sys.argv[1]), sys.argv[2], sys.argv[3]
@@ -31,10 +32,18 @@ class Server(asyncssh.SSHServer):
     def validate_password(self, username, given):
         return username == user and given == password
 
+class Files(asyncssh.SFTPServer):
+    def listdir(self, path):
+        name = os.path.basename(path.rstrip(b"/"))
+        if name.startswith(b"kvx-dots-"):
+            dot = asyncssh.SFTPName(b".", attrs=asyncssh.SFTPAttrs(permissions=0o40755))
+            return [dot] * int(name[len(b"kvx-dots-"):])
+        return super().listdir(path)
+
 async def main():
     key = asyncssh.generate_private_key("ssh-ed25519")
     await asyncssh.listen("127.0.0.1", port, server_host_keys=[key], server_factory=Server,
-                          sftp_factory=True, allow_scp=False)
+                          sftp_factory=Files, allow_scp=False)
     await asyncio.Event().wait()
 
 asyncio.run(main())

@@ -33,6 +33,9 @@ public:
     static const wchar_t* Password() { return L"Kvx-Sftp-Test-4711"; }
     // A folder the test account may write (absolute, without trailing '/').
     const std::string& DataFolder() const { return m_dataFolder; }
+    // The name of a hostile folder, anywhere: its listing names "." count
+    // times, whatever it holds.
+    static std::wstring DotsFolder(unsigned count) { return L"kvx-dots-" + std::to_wstring(count); }
 
 private:
     CLoopbackDaemon m_daemon;

@@ -259,6 +259,22 @@ TEST_F(SFtpClientIntegrationTest, TransfersListsAndMakesFoldersThroughTheClient)
     EXPECT_EQ(-2, connection->GetLastError());
 }
 
+// A server that names entries that give no listing line (here ".", which
+// every listing leaves out) is read only up to the agent's bound: the
+// listing fails instead of being read for as long as the server names
+// them, and came out empty.
+TEST_F(SFtpClientIntegrationTest, NamesThatGiveNoLineEndTheListingAtTheAgentsBound) {
+    FixedAnswer handler(kTrustCertificateOnce);
+    auto connection = Connect(&handler);
+    ASSERT_EQ(1, connection->IsConnected());
+    const std::string folder =
+        m_server.DataFolder() + "/" + kvxtest::Narrow(CTestSshServer::DotsFolder(kSFtpMaxListNames + 1));
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    CSFtpFileFind finder(connection.get());
+    EXPECT_EQ(0, finder.FindFirst(kvxtest::Widen(folder + "/*").c_str(), 0));
+    EXPECT_EQ(-2, connection->GetLastError());
+}
+
 // The current folder comes from the server: a session that has ended
 // answers neither it nor the connection check.
 TEST_F(SFtpClientIntegrationTest, ADeadSessionAnswersNoCurrentFolder) {
