@@ -144,13 +144,17 @@ void PrintFigures(const std::string& server, int busy) {
     const auto [fastest, slowest] = std::minmax_element(ours.wall.begin(), ours.wall.end());
     std::printf("SFTP 256 MiB from %s, %s, medians of %zu runs: ours %.2f s (CPU %.2f s), curl %.2f s (CPU %.2f s)\n",
                 server.c_str(), LoadName(busy).c_str(), ours.wall.size(), oursWall, oursCpu, curlWall, curlCpu);
+    const double time = oursWall / curlWall, cpu = oursCpu / curlCpu, spread = *slowest / *fastest;
+    const auto verdict = [](double figure, double goal) { return figure <= goal ? "met" : "missed"; };
     if (busy) {
-        std::printf("  time ratio ours/curl %.2f (goal <= 2), CPU ratio %.2f, our slowest/fastest %.2f (%.2f / %.2f s)\n",
-                    oursWall / curlWall, oursCpu / curlCpu, *slowest / *fastest, *slowest, *fastest);
+        std::printf("  time ratio ours/curl %.2f (goal <= 2: %s), CPU ratio %.2f, our slowest/fastest %.2f "
+                    "(%.2f / %.2f s)\n",
+                    time, verdict(time, 2), cpu, spread, *slowest, *fastest);
     } else {
-        std::printf("  time ratio ours/curl %.2f (goal <= 1.5), CPU ratio %.2f (goal <= 2), "
-                    "our slowest/fastest %.2f (%.2f / %.2f s, goal <= 1.5)\n",
-                    oursWall / curlWall, oursCpu / curlCpu, *slowest / *fastest, *slowest, *fastest);
+        std::printf("  time ratio ours/curl %.2f (goal <= 1.5: %s), CPU ratio %.2f (goal <= 2: %s), "
+                    "our slowest/fastest %.2f (%.2f / %.2f s, goal <= 1.5: %s)\n",
+                    time, verdict(time, 1.5), cpu, verdict(cpu, 2), spread, *slowest, *fastest,
+                    verdict(spread, 1.5));
     }
 }
 
