@@ -150,7 +150,7 @@ inline int RunStarts(int argc, char** argv, const StartBenchmark& run) {
         const std::string& over = reference ? further.summary : run.summary;
         const double ratio =
             reference ? MedianOf(times[0]) / MedianOf(times[index]) : MedianOf(times[index]) / MedianOf(times[0]);
-        std::printf("%s over %s: %.2f (goal: at most %.2f: %s)\n", (reference ? run.summary : further.summary).c_str(),
+        std::printf("%s over %s: %.3f (goal: at most %.2f: %s)\n", (reference ? run.summary : further.summary).c_str(),
                     over.c_str(), ratio, further.goalRatio, ratio <= further.goalRatio ? "met" : "missed");
     }
     return 0;
