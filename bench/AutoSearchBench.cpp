@@ -273,6 +273,33 @@ void CheckSameOutputs()
 BENCHMARK(BM_TypeAutoSearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeQCompleter)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The ratio reporter that also keeps each repetition's p99 per key, for the
+// goal: ours under 16 ms and no more than QCompleter's.
+class CLatencyReporter : public CRatioReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const auto p99 = run.counters.find("p99_us");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && p99 != run.counters.end())
+                m_p99[run.benchmark_name()].push_back(p99->second.value);
+        }
+        CRatioReporter::ReportRuns(runs);
+    }
+    void PrintP99Goal(const std::string& ours, const std::string& reference) const
+    {
+        const double a = MedianOf(m_p99, ours), b = MedianOf(m_p99, reference);
+        if (a <= 0 || b <= 0)
+            return;
+        std::printf("p99 per key, median of the repetitions: ours %.0f us, QCompleter %.0f us; "
+                    "goal: under 16 ms and at most QCompleter's: %s\n",
+                    a, b, a < 16000 && a <= b ? "met" : "missed");
+    }
+
+private:
+    Times m_p99;
+};
+
 int main(int argc, char** argv)
 {
     std::vector<char*> rest;
@@ -319,9 +346,10 @@ int main(int argc, char** argv)
     int count = static_cast<int>(arguments.size()) - 1;
     benchmark::Initialize(&count, arguments.data());
     CheckSameOutputs();
-    CRatioReporter reporter;
+    CLatencyReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("typing (all keys)", "BM_TypeAutoSearch/iterations:1", "BM_TypeQCompleter/iterations:1");
+    reporter.PrintP99Goal("BM_TypeAutoSearch/iterations:1", "BM_TypeQCompleter/iterations:1");
     std::printf("the per-key latencies are the p50_us and p99_us counters above\n");
     benchmark::Shutdown();
     std::string clean = std::string("rm -rf ") + folder;

@@ -58,7 +58,7 @@ public:
         PrintRatioOf(m_cpuTimes, what, ours, reference, goal);
     }
 
-private:
+protected:
     using Times = std::map<std::string, std::vector<double>>;
 
     static double MedianOf(const Times& all, const std::string& name) {
@@ -69,6 +69,8 @@ private:
         const size_t n = times.size();
         return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2.0;
     }
+
+private:
     // goal > 0: the ratio's goal (a most, or a least with atLeast), printed
     // with whether the ratio of the medians meets it.
     static void PrintRatioOf(const Times& all, const char* what, const std::string& ours, const std::string& reference,
