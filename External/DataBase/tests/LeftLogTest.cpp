@@ -79,6 +79,49 @@ void WriteAndCrash(const std::wstring& path, const std::wstring& prefix, int lis
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A child process that runs first, waits while the test looks at the files,
+// then runs then and ends without closing anything (as a crash would); the
+// child's status is whether both returned true.
+class PausedChild {
+public:
+    PausedChild(const std::function<bool()>& first, const std::function<bool()>& then)
+    {
+        if (pipe(m_paused) != 0 || pipe(m_goOn) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            char go = 0;
+            const bool ok = first() && write(m_paused[1], "p", 1) == 1 && read(m_goOn[0], &go, 1) == 1 && then();
+            _exit(ok ? 0 : 1);
+        }
+    }
+    ~PausedChild()
+    {
+        for (int fd : {m_paused[0], m_paused[1], m_goOn[0], m_goOn[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    // Waits until first has run in the child; false when it failed.
+    bool Paused()
+    {
+        char signal = 0;
+        return m_child > 0 && read(m_paused[0], &signal, 1) == 1;
+    }
+    // Lets the child go on and waits for its end; true when both parts did.
+    bool Finish()
+    {
+        int status = 0;
+        return write(m_goOn[1], "g", 1) == 1 && waitpid(m_child, &status, 0) == m_child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int m_paused[2] = {-1, -1};
+    int m_goOn[2] = {-1, -1};
+    pid_t m_child = -1;
+};
+
 // The log a plain SQLite database (not a data file) leaves at file + "-wal".
 void WritePlainSqliteLog(const std::string& file)
 {
@@ -275,25 +318,17 @@ TEST(DataBaseLeftLog, TheLogOfAProgramThatHasTheFileOpenStays)
     const std::wstring path = folder.WSub("Quenzel.pkv");
     const std::string file = folder.Sub("Quenzel.pkv");
     WriteClosedFile(path, L"Mine", 2, 5);
-    int written[2], done[2];
-    ASSERT_EQ(pipe(written), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        sqlite3* raw = nullptr;
-        char go = 0;
-        bool ok = sqlite3_open(file.c_str(), &raw) == SQLITE_OK &&
-                  sqlite3_exec(raw,
-                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE other_program (x);"
-                               "INSERT INTO other_program VALUES (42)",
-                               nullptr, nullptr, nullptr) == SQLITE_OK &&
-                  write(written[1], "w", 1) == 1 && read(done[0], &go, 1) == 1;
-        sqlite3_close(raw);
-        _exit(ok ? 0 : 1);
-    }
-    char signal = 0;
-    ASSERT_EQ(read(written[0], &signal, 1), 1);
+    sqlite3* raw = nullptr;
+    PausedChild other(
+        [&] {
+            return sqlite3_open(file.c_str(), &raw) == SQLITE_OK &&
+                   sqlite3_exec(raw,
+                                "PRAGMA wal_autocheckpoint = 0; CREATE TABLE other_program (x);"
+                                "INSERT INTO other_program VALUES (42)",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
+        },
+        [&] { return sqlite3_close(raw) == SQLITE_OK; });
+    ASSERT_TRUE(other.Paused());
     ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
     {
         CSqliteDataBase db(nullptr, nullptr);
@@ -302,12 +337,7 @@ TEST(DataBaseLeftLog, TheLogOfAProgramThatHasTheFileOpenStays)
         EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 2, 5));
         EXPECT_TRUE(OtherFiles(folder).empty());
     }
-    ASSERT_EQ(write(done[1], "d", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {written[0], written[1], done[0], done[1]})
-        close(fd);
+    ASSERT_TRUE(other.Finish());
     sqlite3* check = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &check), SQLITE_OK);
     sqlite3_stmt* statement = nullptr;
@@ -329,30 +359,19 @@ TEST(DataBaseLeftLog, ABackupTakenDuringASessionOpensAloneBesideThatSessionsLog)
     const std::wstring path = folder.WSub("Quenzel.pkv");
     const std::string file = folder.Sub("Quenzel.pkv");
     WriteClosedFile(path, L"Mine", 10, 20);
-    int copied[2], taken[2];
-    ASSERT_EQ(pipe(copied), 0);
-    ASSERT_EQ(pipe(taken), 0);
-    pid_t session = fork();
-    ASSERT_GE(session, 0);
-    if (session == 0) {
-        // Stores a list, waits while the backup is copied, then stores many
-        // more (the log is emptied into the file and begun anew meanwhile)
-        // and ends without its close.
-        auto* db = new CSqliteDataBase(nullptr, nullptr);
-        char go = 0;
-        bool ok = db->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*db, L"Before", 1, 20) &&
-                  write(copied[1], "c", 1) == 1 && read(taken[0], &go, 1) == 1 && WriteLists(*db, L"After", 120, 20);
-        _exit(ok ? 0 : 1);
-    }
-    char signal = 0;
-    ASSERT_EQ(read(copied[0], &signal, 1), 1);
+    // The session stores a list, waits while the backup is copied, then
+    // stores many more (the log is emptied into the file and begun anew
+    // meanwhile) and ends without its close.
+    CSqliteDataBase* session = nullptr;
+    PausedChild crash(
+        [&] {
+            session = new CSqliteDataBase(nullptr, nullptr);
+            return session->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*session, L"Before", 1, 20);
+        },
+        [&] { return WriteLists(*session, L"After", 120, 20); });
+    ASSERT_TRUE(crash.Paused());
     const std::string backup = kvxtest::TempFolder::ReadFile(file);
-    ASSERT_EQ(write(taken[1], "t", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(session, &status, 0), session);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {copied[0], copied[1], taken[0], taken[1]})
-        close(fd);
+    ASSERT_TRUE(crash.Finish());
     ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
     const std::string crashLog = kvxtest::TempFolder::ReadFile(file + "-wal");
     folder.WriteFile("Quenzel.pkv", backup);
