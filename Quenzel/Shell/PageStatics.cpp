@@ -1,5 +1,7 @@
 #include "Quenzel/Shell/PageStatics.h"
 
+#include <QTimer>
+
 #include <iterator>
 
 #include "DataBase/AbstractDataBase.h"
@@ -60,15 +62,33 @@ BOOL CPageStatics::OnInitDialog() {
 }
 
 void CPageStatics::OnDestroy() {
+    m_recountAsked = false;
     WaitForJob();
     COptionsPage::OnDestroy();
 }
 
 void CPageStatics::Recount() {
-    if (m_running.load() || IsJobRunning()) return;
+    if (m_running.load() || IsJobRunning()) {
+        // The combo box holds the last choice when the count starts.
+        m_recountAsked = true;
+        if (!m_running.load()) RecountWhenEnded();
+        return;
+    }
+    m_recountAsked = false;
     const int index = m_language->currentIndex();
     m_languageId.store(index >= 0 ? m_language->GetItemData(index) : -1);
-    Start();
+    if (!Start()) m_running.store(0);
+}
+
+void CPageStatics::RecountWhenEnded() {
+    // Only the thread's own return is left: look again on the next turns
+    // of the event loop (no wait here, as the window may be closing). A
+    // count started meanwhile arms this again at its end.
+    QTimer::singleShot(IsJobRunning() ? 1 : 0, this, [this] {
+        if (!m_recountAsked || m_running.load()) return;
+        if (IsJobRunning()) RecountWhenEnded();
+        else Recount();
+    });
 }
 
 DWORD CPageStatics::RunInstance() {
@@ -104,6 +124,7 @@ LRESULT CPageStatics::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (counts) ShowCounts(*counts);
         m_running.store(0);
+        if (m_recountAsked) RecountWhenEnded();
         return 1;
     }
     return COptionsPage::WindowProc(message, wParam, lParam);

@@ -4,7 +4,9 @@
 // short-term memory, in long-term memory and unknown. The counts come from
 // the database on a worker; meanwhile the application's progress dialog
 // shows, and the options dialog's buttons and tabs are disabled. A
-// cancelled count leaves the numbers as they were.
+// cancelled count leaves the numbers as they were. A language chosen while
+// a count runs, or while its thread still ends, is counted once that thread
+// has ended; of several such choices the last one is counted.
 
 #include <mutex>
 #include <optional>
@@ -30,10 +32,12 @@ public:
     ~CPageStatics() override;
 
     CLanguageComboBox* GetLanguageCombo() const { return m_language; }
-    // Counts the selected language again unless a count still runs.
+    // Counts the selected language, at once or, while an earlier count
+    // still runs or its thread still ends, once that thread has ended.
     void Recount();
-    // A count runs, or its end has not reached the window yet.
-    bool IsCounting() const { return m_running.load() != 0; }
+    // A count runs, its end has not reached the window yet, or a chosen
+    // language waits for its count.
+    bool IsCounting() const { return m_running.load() != 0 || m_recountAsked; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -44,9 +48,13 @@ protected:
 
 private:
     void ShowCounts(const StatisticsRecord& counts);
+    // Starts the count asked for meanwhile once the thread of the last
+    // count has ended (it ends right after its end reached the window).
+    void RecountWhenEnded();
 
     CLanguageComboBox* m_language;
     std::atomic<int> m_languageId{-1};
+    bool m_recountAsked = false;  // a language was chosen while a count ran
     std::mutex m_mutex;
     std::optional<StatisticsRecord> m_counts;  // set by the worker, shown by the window
 };

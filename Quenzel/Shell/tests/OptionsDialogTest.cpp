@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -142,6 +143,16 @@ protected:
         ASSERT_TRUE(list->GetSubItemRect(row, column, LVIR_BOUNDS, &rect));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QRect(rect.left, rect.top, rect.right - rect.left,
                                                                       rect.bottom - rect.top).center());
+    }
+
+    // Chooses a language on the statistics page as the user does.
+    static void Choose(CLanguageComboBox* combo, int languageId) {
+        int index = -1;
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->GetItemData(i) == languageId) index = i;
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
     }
 
     static int RowOf(CLanguageListCtrl* list, int languageId) {
@@ -505,16 +516,16 @@ TEST_F(OptionsDialogTest, TheStatisticsPageShowsTheCountsOfTheSelectedLanguage) 
         int language;
         const wchar_t *words, *shortTerm, *longTerm, *unknown;
     };
-    const Case cases[] = {{from, L"6", L"1", L"2", L"3"}, {to, L"6", L"1", L"2", L"3"},
-                          {languages[2].id, L"0", L"0", L"0", L"0"}};
+    // Each case shows other numbers than the one before, so that a choice
+    // left uncounted shows.
+    const Case cases[] = {{from, L"6", L"1", L"2", L"3"}, {languages[2].id, L"0", L"0", L"0", L"0"},
+                          {to, L"6", L"1", L"2", L"3"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        int index = -1;
-        for (int i = 0; i < combo->count(); ++i)
-            if (combo->GetItemData(i) == c.language) index = i;
-        ASSERT_GE(index, 0);
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
+        // Chosen right after the last count's numbers arrived: its thread
+        // may still be ending.
+        Choose(combo, c.language);
+        ASSERT_TRUE(page->IsCounting());
         QTRY_VERIFY_WITH_TIMEOUT(!page->IsCounting(), 60000);
         EXPECT_STREQ(page->GetDlgItemText(IDC_STATICS_WORDS).GetString(), c.words);
         EXPECT_STREQ(page->GetDlgItemText(IDC_STATICS_SHORT_TERM).GetString(), c.shortTerm);
@@ -522,6 +533,62 @@ TEST_F(OptionsDialogTest, TheStatisticsPageShowsTheCountsOfTheSelectedLanguage) 
         EXPECT_STREQ(page->GetDlgItemText(IDC_STATICS_UNKNOWN).GetString(), c.unknown);
         EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
         EXPECT_TRUE(dialog.GetTabCtrl()->isEnabled());
+    }
+    Press(dialog, IDCANCEL);
+}
+
+TEST_F(OptionsDialogTest, ALanguageChosenWhileACountRunsOrEndsIsCountedAfterIt) {
+    const std::vector<LanguageRecord> languages = m_app.GetDataBase()->GetLanguages(0);
+    ASSERT_GE(languages.size(), 3u);
+    const int a = languages[0].id, b = languages[2].id;
+    const int64_t list = AddList(a, languages[1].id);
+    for (const wchar_t* word : {L"cat", L"dog", L"pig"}) AddEntry(list, a, languages[1].id, word, word, 0);
+    const std::map<int, std::wstring> words = {{a, L"3"}, {b, L"0"}};
+
+    COptionsDialog dialog(m_app.Services(), nullptr);
+    Open(dialog);
+    CPageStatics* page = dialog.GetTabCtrl()->GetStaticsPage();
+    CLanguageComboBox* combo = page->GetLanguageCombo();
+
+    // The second choice comes while the first count runs, or as its
+    // numbers arrive (the buttons come back), when its thread is about to
+    // end; each round ends on the other language than the one before.
+    struct SecondChoice : QObject {
+        std::function<void()> choose;
+        bool chosen = false;
+        bool eventFilter(QObject* object, QEvent* event) override {
+            if (event->type() == QEvent::EnabledChange && static_cast<QWidget*>(object)->isEnabled() && choose) {
+                auto second = std::move(choose);
+                choose = nullptr;
+                QMetaObject::invokeMethod(
+                    this, [this, second] { second(); chosen = true; }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+    };
+    QWidget* ok = dialog.GetDlgItem(IDOK);
+    for (const bool asTheNumbersArrive : {false, true}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << (asTheNumbersArrive ? "as the numbers arrive" : "at once")
+                                            << ", round " << round);
+            const int first = round % 2 ? a : b, last = round % 2 ? b : a;
+            SecondChoice second;
+            if (asTheNumbersArrive) {
+                Choose(combo, first);
+                second.choose = [&] { Choose(combo, last); };
+                ok->installEventFilter(&second);
+            } else {
+                Choose(combo, first);
+                Choose(combo, last);
+                second.chosen = true;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(second.chosen && !page->IsCounting(), 60000);
+            ok->removeEventFilter(&second);
+            EXPECT_EQ(combo->GetItemData(combo->currentIndex()), last);
+            EXPECT_EQ(page->GetDlgItemText(IDC_STATICS_WORDS).GetString(), words.at(last));
+            EXPECT_TRUE(ok->isEnabled());
+            EXPECT_TRUE(dialog.GetTabCtrl()->isEnabled());
+        }
     }
     Press(dialog, IDCANCEL);
 }
@@ -534,12 +601,7 @@ TEST_F(OptionsDialogTest, ACountCancelledInTheProgressDialogLeavesTheNumbers) {
     Open(dialog);
     CPageStatics* page = dialog.GetTabCtrl()->GetStaticsPage();
     CLanguageComboBox* combo = page->GetLanguageCombo();
-    int index = -1;
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->GetItemData(i) == languages[0].id) index = i;
-    ASSERT_GE(index, 0);
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    Choose(combo, languages[0].id);
     QTRY_VERIFY_WITH_TIMEOUT(!page->IsCounting(), 60000);
     ASSERT_STREQ(page->GetDlgItemText(IDC_STATICS_WORDS).GetString(), L"1");
 
@@ -547,18 +609,22 @@ TEST_F(OptionsDialogTest, ACountCancelledInTheProgressDialogLeavesTheNumbers) {
     // count waits for it to show), then picks a language without words.
     struct CancelOnShow : QObject {
         CProgressDlg* progress;
+        int shown = 0;
         explicit CancelOnShow(CProgressDlg* dialog) : progress(dialog) {}
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Show) progress->SetRunning(FALSE);
+            if (event->type() == QEvent::Show) {
+                ++shown;
+                progress->SetRunning(FALSE);
+            }
             return false;
         }
     } cancel(m_app.GetProgressDlg());
     m_app.GetProgressDlg()->installEventFilter(&cancel);
-    const int other = index == 0 ? 1 : 0;
-    combo->setCurrentIndex(other);
-    emit combo->activated(other);
+    Choose(combo, languages[2].id);
     QTRY_VERIFY_WITH_TIMEOUT(!page->IsCounting(), 60000);
     m_app.GetProgressDlg()->removeEventFilter(&cancel);
+    // The count was made and cancelled, not left out.
+    EXPECT_EQ(cancel.shown, 1);
     EXPECT_STREQ(page->GetDlgItemText(IDC_STATICS_WORDS).GetString(), L"1");
     EXPECT_STREQ(page->GetDlgItemText(IDC_STATICS_LONG_TERM).GetString(), L"1");
     EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
