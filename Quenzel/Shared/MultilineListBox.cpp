@@ -409,6 +409,10 @@ void CMultilineListBox::DrawItem(QPainter& painter, const QRect& rect, int index
     }
 
     for (int column = 0; column < 2; ++column) {
+        // The cell being edited shows its edit box only: its text would show
+        // beside the box, which starts a little right of the cell's edge (an
+        // empty edit greys the hint itself).
+        if (m_editor && m_editor->GetCurrentItem() == index && m_editor->GetColumn() == column) continue;
         const QRect cell = CellRect(rect, column, hasImage);
         const CBasicString& text = column == 0 ? row.word.m_text : row.meaning.m_text;
         QFont font = heading ? m_normalFont : (column == 0 ? m_leftFont : m_rightFont);
@@ -742,6 +746,7 @@ BOOL CMultilineListBox::StartEdit(int row, int column) {
     palette.setColor(QPalette::Text, ToQColor(CMultilineListRows::TextColor(copy, m_rows.GetMode(), colors)));
     editor->setPalette(palette);
     m_editor = editor;
+    viewport()->update(item);
     connect(editor, &CBasicListCtrlEdit::EditEnded, this,
             [this, editor](int editedRow, int editedColumn, const wchar_t* text) {
                 if (m_editor == editor) m_editor = nullptr;

@@ -530,6 +530,61 @@ TEST_F(MultilineListBoxTest, AnEditOfAHintCellStartsEmpty) {
     }
 }
 
+// The meaning's edit box starts a little right of its cell's edge: what
+// shows there beside the box, while the user types, is the row's
+// background, never the first letter of the old meaning or of a new row's
+// hint (which the empty edit greys itself).
+TEST_F(MultilineListBoxTest, NoTextShowsBesideTheEditBoxOfACell) {
+    m_box->SetMode(MULTILINE_MODE_EDITOR);
+    m_box->SetPlaceholderTexts(L"Enter your word...", L"Your word means...");
+    m_box->AddHeadingRow(L"English", L"German");
+    m_box->AddRow(Row(L"apple", L"Apfel", 7, 8));
+    m_box->AddRow(Row(L"Enter your word...", L"Your word means...", 0, 0));
+    m_box->RecalcHeights();
+    // The part of the cell left of where its edit box starts, inside the
+    // row's focus frame and right of the column separator.
+    const auto besideTheBox = [&](int row, int boxLeft) {
+        const QRect item = m_box->visualRect(m_box->model()->index(row, 0));
+        const int middle = item.left() + item.width() / 2;
+        return QRect(QPoint(middle + 1, item.top() + 1), QPoint(boxLeft - 1, item.bottom() - 1));
+    };
+    const auto colours = [&](const QRect& area) {
+        const QImage image = m_box->viewport()->grab().toImage().copy(area);
+        std::vector<QRgb> found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (std::find(found.begin(), found.end(), image.pixel(x, y)) == found.end())
+                    found.push_back(image.pixel(x, y));
+        return found.size();
+    };
+    struct Case {
+        const char* name;
+        int row;
+        QString text;  // the edit's text
+        QString hint;  // the edit's greyed hint
+    };
+    const Case cases[] = {{"stored row", 1, QStringLiteral("Apfel"), QString()},
+                          {"new row's hint", 2, QString(), QStringLiteral("Your word means...")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_box->SetCurrentCell(c.row, 1);
+        ASSERT_TRUE(m_box->StartEdit(c.row, 1));
+        CBasicListCtrlEdit* editor = m_box->GetEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->toPlainText(), c.text);
+        EXPECT_EQ(editor->placeholderText(), c.hint);
+        const QRect beside = besideTheBox(c.row, editor->geometry().left());
+        ASSERT_FALSE(beside.isEmpty());
+        EXPECT_EQ(colours(beside), 1u) << "text beside the box in " << beside.x() << "," << beside.y() << " "
+                                       << beside.width() << "x" << beside.height();
+        SaveScreenshot(*m_box, c.row == 1 ? "MultilineListEditStored.png" : "MultilineListEditHint.png");
+        // The probe sees the text there once the edit has ended.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(m_box->GetEditor() == nullptr, 60000);
+        EXPECT_GT(colours(beside), 1u);
+    }
+}
+
 TEST_F(MultilineListBoxTest, RowsAddedOnAWorkerAppearOnTheViewsThread) {
     m_box->AddHeadingRow(L"English", L"German");
     std::thread worker([this] {
