@@ -4,12 +4,20 @@
 // to see what a window shows the moment it appears, before its first
 // paint. And the toolkit's file dialog, answered once it shows.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRect>
 #include <QTest>
 #include <QTimer>
@@ -93,21 +101,80 @@ inline bool ShowsOnScreen(Display* display, QWidget& widget) {
     return GrabScreen(display, QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size())) == painted;
 }
 
-// Answers the next file dialog (the toolkit's own) with the file, typed into
-// its name box as a user types it, once the dialog shows on the screen; a
-// dialog that does not show within 20 s is cancelled.
+// Answers the next file dialog (the toolkit's own, opening a file) with the
+// file, as a user does, once the dialog shows on the screen: it goes to the
+// file's folder, waits until the list shows the file and the name box has
+// the focus, puts the file's full path into the box and accepts the dialog
+// if the box still holds it. (Without the focus, a name put into the box
+// selects the file in the list, and the list puts the bare file name back
+// into the box, which names no file in the folder the dialog shows.)
+// Whatever goes wrong is a test failure and cancels the dialog, never a
+// wait: a dialog that is not shown and ready within 20 s, a box that lost
+// the path, and a message box of the dialog's own (shown when it cannot
+// take the answer), which is closed first.
 inline void AnswerTheNextFileDialog(Display* display, const QString& file) {
     QTimer::singleShot(0, [display, file] {
-        QFileDialog* dialog = nullptr;
+        // Message boxes of a file dialog are closed as they show, for as
+        // long as this answer runs.
+        struct MessageBoxCloser : QObject {
+            QStringList texts;
+            MessageBoxCloser() { qApp->installEventFilter(this); }
+            ~MessageBoxCloser() override { qApp->removeEventFilter(this); }
+            bool eventFilter(QObject* object, QEvent* event) override {
+                auto* box = event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(object) : nullptr;
+                if (!box) return false;
+                for (QWidget* owner = box->parentWidget(); owner; owner = owner->parentWidget())
+                    if (qobject_cast<QFileDialog*>(owner)) {
+                        texts << box->text();
+                        QMetaObject::invokeMethod(
+                            box, [box] { box->done(QMessageBox::Cancel); }, Qt::QueuedConnection);
+                        break;
+                    }
+                return false;
+            }
+        } closer;
+        const QFileInfo wanted(file);
+        const QString path = wanted.absoluteFilePath();
+        QPointer<QFileDialog> dialog;
+        const auto fail = [&](const QString& why) {
+            ADD_FAILURE() << "The file dialog answered with " << path.toStdString() << ": " << why.toStdString();
+            if (dialog) {
+                dialog->reject();
+                return;
+            }
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QFileDialog*>(window); other && other->isVisible()) other->reject();
+        };
         const bool shown = QTest::qWaitFor(
             [&] {
                 dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 return dialog && dialog->isVisible() && ShowsOnScreen(display, *dialog);
             },
             20000);
-        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (shown && name) name->setText(file);
-        if (dialog) QMetaObject::invokeMethod(dialog, shown && name ? "accept" : "reject");
+        if (!shown) return fail(QStringLiteral("it did not show"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        if (!name || !list) return fail(QStringLiteral("it has no name box or no list"));
+        if (QDir(dialog->directory().absolutePath()) != wanted.absoluteDir())
+            dialog->setDirectory(wanted.absolutePath());
+        const auto listed = [&] {
+            const QAbstractItemModel* model = list->model();
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; model && row < model->rowCount(root); ++row)
+                if (model->index(row, 0, root).data(QFileSystemModel::FilePathRole).toString() == path) return true;
+            return false;
+        };
+        if (!QTest::qWaitFor([&] { return dialog && listed() && name->hasFocus(); }, 20000))
+            return fail(QString::fromLatin1(!dialog    ? "it closed by itself"
+                                            : listed() ? "its name box did not get the focus"
+                                                       : "its list does not show the file"));
+        name->setText(path);
+        QCoreApplication::processEvents();
+        if (!dialog) return fail(QStringLiteral("it closed by itself"));
+        if (name->text() != path) return fail(QStringLiteral("its name box holds ") + name->text());
+        QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
+        if (!closer.texts.isEmpty()) return fail(QStringLiteral("it refused the answer: ") + closer.texts.join(u' '));
+        if (dialog && dialog->isVisible()) return fail(QStringLiteral("it stayed open"));
     });
 }
 
