@@ -115,8 +115,14 @@ void PutBack(Display* display, XkbDescPtr xkb, const GroupRecord& record)
     }
     if (changed)
         SendMap(display, xkb);
+    // ours are the groups after the user's, up to the recorded one
+    unsigned int first = record.group;
+    for (const GroupRecord::Key& key : record.keys)
+        if (XkbNumGroups(int(key.groupInfo)) > 0)
+            first = std::min(first, unsigned(XkbNumGroups(int(key.groupInfo))));
     XkbStateRec state{};
-    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success && state.locked_group == record.group)
+    if (XkbGetState(display, XkbUseCoreKbd, &state) == Success && state.locked_group >= first &&
+        state.locked_group <= record.group)
         XkbLockGroup(display, XkbUseCoreKbd, record.lockedGroup);
     if (record.lockedMods)
         XkbLockModifiers(display, XkbUseCoreKbd, record.lockedMods, 0);
@@ -264,25 +270,25 @@ void KeyGroup::NameType(int type)
 bool KeyGroup::IsOurs(KeyCode keycode) const
 {
     return group_ >= 0 && type_ >= 0 &&
-           HasGroup(xkb_, keycode, unsigned(group_), keycode == kRightAltKeyCode ? XkbOneLevelIndex : unsigned(type_));
+           HasGroup(xkb_, keycode, unsigned(top_), keycode == kRightAltKeyCode ? XkbOneLevelIndex : unsigned(type_));
 }
 
-// Gives the key our group (of key type `type`), and the groups between its
+// Gives the key our groups (of key type `type`), and the groups between its
 // own and ours copies of its own as its out-of-range rule chooses them, so
 // that it types and acts as before in every group of the user's.
 bool KeyGroup::Extend(KeyCode keycode, int type)
 {
-    if (HasGroup(xkb_, keycode, unsigned(group_), unsigned(type)))
+    if (HasGroup(xkb_, keycode, unsigned(top_), unsigned(type)))
         return true;
     const int groups = XkbKeyNumGroups(xkb_, keycode);
-    if (groups > group_)
+    if (groups > first_)
         return false;
     originals_[keycode] = {keycode, XkbKeyGroupInfo(xkb_, keycode), xkb_->server->c_explicit[keycode]};
     const bool acts = XkbKeyHasActions(xkb_, keycode);
-    std::vector<std::vector<KeySym>> syms(static_cast<size_t>(group_));
-    std::vector<std::vector<XkbAction>> actions(static_cast<size_t>(group_));
+    std::vector<std::vector<KeySym>> syms(static_cast<size_t>(first_));
+    std::vector<std::vector<XkbAction>> actions(static_cast<size_t>(first_));
     int types[XkbNumKbdGroups] = {};
-    for (int g = 0; g < group_; ++g) {
+    for (int g = 0; g < first_; ++g) {
         const int source = groups ? int(GroupOfKey(xkb_, keycode, unsigned(g))) : -1;
         if (source < 0) {
             types[g] = XkbOneLevelIndex;
@@ -298,25 +304,26 @@ bool KeyGroup::Extend(KeyCode keycode, int type)
             actions[size_t(g)].assign(act, act + levels);
         }
     }
-    types[group_] = type;
+    for (int g = first_; g <= top_; ++g)
+        types[g] = type;
     XkbMapChangesRec changes{};
-    if (XkbChangeTypesOfKey(xkb_, keycode, group_ + 1, (1u << (group_ + 1)) - 1, types, &changes) != Success)
+    if (XkbChangeTypesOfKey(xkb_, keycode, top_ + 1, (1u << (top_ + 1)) - 1, types, &changes) != Success)
         return false;
     const int width = XkbKeyGroupsWidth(xkb_, keycode);
     KeySym* to = XkbKeySymsPtr(xkb_, keycode);
-    std::fill(to, to + width * (group_ + 1), NoSymbol);
-    for (int g = 0; g < group_; ++g)
+    std::fill(to, to + width * (top_ + 1), NoSymbol);
+    for (int g = 0; g < first_; ++g)
         std::copy(syms[size_t(g)].begin(), syms[size_t(g)].end(), to + g * width);
     if (acts || type != type_) {
-        XkbAction* act = XkbResizeKeyActions(xkb_, keycode, width * (group_ + 1));
+        XkbAction* act = XkbResizeKeyActions(xkb_, keycode, width * (top_ + 1));
         if (!act)
             return false;
-        std::fill(act, act + width * (group_ + 1), XkbAction{});
-        for (int g = 0; g < group_; ++g)
+        std::fill(act, act + width * (top_ + 1), XkbAction{});
+        for (int g = 0; g < first_; ++g)
             std::copy(actions[size_t(g)].begin(), actions[size_t(g)].end(), act + g * width);
     }
     // the types of the copies and of ours stay as we set them
-    for (int g = groups; g <= group_; ++g)
+    for (int g = groups; g <= top_; ++g)
         xkb_->server->c_explicit[keycode] |= static_cast<unsigned char>(XkbExplicitKeyType1Mask << g);
     return true;
 }
@@ -329,7 +336,7 @@ bool KeyGroup::WantsRightAlt(const st_KBImpl& layout) const
         return false;
     const unsigned int own = GroupOfKey(xkb_, kRightAltKeyCode, savedGroup_);
     if (XkbKeyNumGroups(xkb_, kRightAltKeyCode) == 0 ||
-        HasGroup(xkb_, kRightAltKeyCode, unsigned(group_), XkbOneLevelIndex))
+        HasGroup(xkb_, kRightAltKeyCode, unsigned(top_), XkbOneLevelIndex))
         return XkbKeyNumGroups(xkb_, kRightAltKeyCode) != 0;
     if (!XkbKeyHasActions(xkb_, kRightAltKeyCode))
         return true;
@@ -342,36 +349,45 @@ void KeyGroup::WriteRightAlt()
     if (!Extend(kRightAltKeyCode, XkbOneLevelIndex))
         return;
     const int width = XkbKeyGroupsWidth(xkb_, kRightAltKeyCode);
-    XkbKeySymsPtr(xkb_, kRightAltKeyCode)[group_ * width] = XK_ISO_Level3_Shift;
-    XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAltKeyCode)[group_ * width];
-    action = XkbAction{};
-    action.mods.type = XkbSA_SetMods;
-    action.mods.flags = XkbSA_ClearLocks;
-    action.mods.mask = action.mods.real_mods = static_cast<unsigned char>(levels_.AltGr());
+    for (int g = first_; g <= top_; ++g) {
+        XkbKeySymsPtr(xkb_, kRightAltKeyCode)[g * width] = XK_ISO_Level3_Shift;
+        XkbAction& action = XkbKeyActionsPtr(xkb_, kRightAltKeyCode)[g * width];
+        action = XkbAction{};
+        action.mods.type = XkbSA_SetMods;
+        action.mods.flags = XkbSA_ClearLocks;
+        action.mods.mask = action.mods.real_mods = static_cast<unsigned char>(levels_.AltGr());
+    }
     // the server keeps the key's actions as we give them
     xkb_->server->c_explicit[kRightAltKeyCode] |= XkbExplicitInterpretMask;
 }
 
-void KeyGroup::WriteKey(const GroupKey& key)
+// Writes the key into group `target` of ours; a key that had no group of
+// ours gets it in each of them.
+void KeyGroup::WriteKey(const GroupKey& key, int target)
 {
     const KeyCode keycode = KeyCode(key.keycode);
-    if (keycode < xkb_->min_key_code || keycode > xkb_->max_key_code || !Extend(keycode, type_))
+    if (keycode < xkb_->min_key_code || keycode > xkb_->max_key_code)
+        return;
+    const bool fresh = !IsOurs(keycode);
+    if (!Extend(keycode, type_))
         return;
     const int width = XkbKeyGroupsWidth(xkb_, keycode);
     KeySym* syms = XkbKeySymsPtr(xkb_, keycode);
     // the key's own characters, in the group that was in use
-    const int own = int(GroupOfKey(xkb_, keycode, savedGroup_ < unsigned(group_) ? savedGroup_ : 0));
+    const int own = int(GroupOfKey(xkb_, keycode, savedGroup_ < unsigned(first_) ? savedGroup_ : 0));
     const KeySym plain = syms[own * width];
     const KeySym shifted = XkbKeyGroupWidth(xkb_, keycode, own) > 1 ? syms[own * width + 1] : plain;
-    KeySym* ours = syms + group_ * width;
-    for (int level = 0; level < GroupLevels::kTranslated; ++level) {
-        const unsigned long sym = key.translated[size_t(level)];
-        ours[level] = sym ? KeySym(sym) : ((level & 1) ? shifted : plain);
+    for (int g = fresh ? first_ : target; g <= (fresh ? top_ : target); ++g) {
+        KeySym* ours = syms + g * width;
+        for (int level = 0; level < GroupLevels::kTranslated; ++level) {
+            const unsigned long sym = key.translated[size_t(level)];
+            ours[level] = sym ? KeySym(sym) : ((level & 1) ? shifted : plain);
+        }
+        ours[GroupLevels::kOwnLevel] = plain;
+        ours[GroupLevels::kOwnLevel + 1] = shifted;
+        for (int i = 0; levels_.Selector() && i < GroupLevels::kExtraLevels; ++i)
+            ours[GroupLevels::kExtraLevel + i] = key.extras[size_t(i)];
     }
-    ours[GroupLevels::kOwnLevel] = plain;
-    ours[GroupLevels::kOwnLevel + 1] = shifted;
-    for (int i = 0; levels_.Selector() && i < GroupLevels::kExtraLevels; ++i)
-        ours[GroupLevels::kExtraLevel + i] = key.extras[size_t(i)];
 }
 
 GroupRecord KeyGroup::Record() const
@@ -379,7 +395,7 @@ GroupRecord KeyGroup::Record() const
     GroupRecord record;
     record.host = GroupRecord::ThisHost();
     record.process = uint32_t(getpid());
-    record.group = uint32_t(std::max(group_, 0));
+    record.group = uint32_t(std::max(top_, 0));
     record.lockedGroup = savedGroup_;
     record.lockedMods = levels_.AltGr();
     record.type = uint32_t(std::max(type_, 0));
@@ -404,8 +420,13 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
         XkbStateRec state{};
         XkbGetState(display_, XkbUseCoreKbd, &state);
         savedGroup_ = state.locked_group;
-        group_ = groups;
+        first_ = group_ = groups;
+        // two where the map has room: each layout goes into the one not in
+        // use, so the group a key event names keeps what it typed for a
+        // window that reads the event after the switch
+        top_ = std::min(groups + 1, XkbNumKbdGroups - 1);
     }
+    const int target = first ? first_ : first_ + top_ - group_;
     const GroupPlan plan = GroupContent::Of(id, layout, katakana, deadChar, levels_.Selector() != 0);
     complete_ = plan.complete;
     const bool unchanged = !first && plan.keys == content_ &&
@@ -417,7 +438,7 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
         beforeChange();
     type_ = EnsureType();
     if (type_ < 0) {
-        group_ = -1;
+        group_ = first_ = top_ = -1;
         return false;
     }
     // keys of the last layout that this one leaves alone go back
@@ -435,7 +456,7 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
         it = originals_.erase(it);
     }
     for (const GroupKey& key : plan.keys)
-        WriteKey(key);
+        WriteKey(key, target);
     if (rightAlt)
         WriteRightAlt();
     content_ = plan.keys;
@@ -446,8 +467,9 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     SendMap(display_, xkb_);
     NameType(type_);
     XUngrabServer(display_);
-    if (first)
-        XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
+    if (first || target != group_)
+        XkbLockGroup(display_, XkbUseCoreKbd, unsigned(target));
+    group_ = target;
     // in effect when this returns, for keys that come over other
     // connections too
     XSync(display_, False);
@@ -492,7 +514,7 @@ void KeyGroup::Remove()
             record.lockedMods = 0;
         PutBack(display_, xkb_, record);
     }
-    group_ = type_ = -1;
+    group_ = first_ = top_ = type_ = -1;
     originals_.clear();
     content_.clear();
     complete_ = true;
@@ -539,7 +561,7 @@ bool KeyGroup::FindOurs(unsigned long keysym, const XkbStateRec& state, Stroke& 
     if (best < 0)
         return false;
     if (state.group != group_) {
-        const int groups = group_ + 1;
+        const int groups = top_ + 1;
         stroke.latchGroup = ((group_ - state.base_group - state.locked_group) % groups + groups) % groups;
     }
     return true;

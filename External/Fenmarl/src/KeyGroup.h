@@ -2,7 +2,10 @@
 // The layout shown, loaded into a keyboard group of the X server's own
 // keymap, after the user's groups, and that group locked: the server
 // translates the physical keys itself, whether the program runs or not.
-// The layout keys get the group (GroupContent on the levels of
+// Where the map has room two groups are ours and each layout shown goes
+// into the one not in use, so a key event names a group that still holds
+// the character it typed when a window reads it after a switch.
+// The layout keys get the groups (GroupContent on the levels of
 // GroupLevels); a key that has fewer groups gets copies of its own up to
 // ours, so it types as before in the user's groups. What each key had is
 // noted on the root window first (GroupRecord), so that a later start puts
@@ -41,8 +44,9 @@ public:
     KeyGroup& operator=(const KeyGroup&) = delete;
 
     // Puts layout `id` (with the kana of `katakana` and the compositions of
-    // the dead key `deadChar`) into our group, in one change of the map,
-    // and locks the group the first time. `beforeChange` runs before the
+    // the dead key `deadChar`) into a group of ours (the one not in use,
+    // where there are two), in one change of the map, and locks that
+    // group. `beforeChange` runs before the
     // map changes (not when nothing changes). False when the map has no
     // group left for ours (it holds four) or the layout does not build.
     bool Load(unsigned int id, bool katakana, WORD deadChar, const std::function<void()>& beforeChange);
@@ -78,7 +82,7 @@ private:
     bool Extend(KeyCode keycode, int type);
     bool WantsRightAlt(const st_KBImpl& layout) const;
     void WriteRightAlt();
-    void WriteKey(const GroupKey& key);
+    void WriteKey(const GroupKey& key, int target);
     bool FindOurs(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;
     bool FindInMap(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const;
     GroupRecord Record() const;
@@ -86,7 +90,9 @@ private:
     Display* display_;
     XkbDescPtr xkb_ = nullptr;
     bool stale_ = true;
-    int group_ = -1;
+    int group_ = -1; // ours in use
+    int first_ = -1; // the first of ours (after the user's)
+    int top_ = -1;   // the last of ours
     int type_ = -1;
     unsigned int savedGroup_ = 0;
     GroupLevels levels_;

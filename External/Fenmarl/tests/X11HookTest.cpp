@@ -386,6 +386,41 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     EXPECT_EQ(kvxtest::KeyTypeCount(display_), types + 1);
 }
 
+// A window that reads its keys late (busy, or stopped while they arrive)
+// looks each one up in the map as it is when it reads it, in the group the
+// key event names: a key typed or clicked before the layout was switched
+// keeps the character of the layout it was typed in.
+TEST_F(FenmarlX11, KeysReadAfterALayoutSwitchKeepTheirCharacters)
+{
+    struct Shown {
+        unsigned int layout;
+        std::u16string clicked;
+        std::u32string typed; // the physical A key, then the click
+    };
+    const Shown russian{0x419, u"ж", U"фж"}, greek{0x408, u"β", U"αβ"};
+    for (const char* layouts : {"us", "us,de"}) {
+        SCOPED_TRACE(layouts);
+        ASSERT_NO_FATAL_FAILURE(SetLayouts(layouts));
+        const std::string before = kvxtest::KeyboardDescription(display_);
+        const int types = kvxtest::KeyTypeCount(display_);
+        std::u32string expected;
+        // nothing is read until the last switch
+        for (const Shown& shown : {russian, greek, russian, greek, russian}) {
+            ASSERT_EQ(PrepareKeyboard(shown.layout) & KB_PREPARED_TRANSLATED, KB_PREPARED_TRANSLATED);
+            Tap(38);
+            Type(shown.clicked);
+            expected += shown.typed;
+        }
+        const std::u32string typed = TextOfLength(expected.size());
+        EXPECT_TRUE(typed == expected)
+            << "the first difference at character "
+            << std::mismatch(typed.begin(), typed.end(), expected.begin(), expected.end()).first - typed.begin();
+        UninstallHook();
+        const std::string after = kvxtest::KeyboardDescription(display_, types);
+        EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
+    }
+}
+
 TEST_F(FenmarlX11, WithFourLayoutsOfTheUsersThePhysicalKeysTypeAsBefore)
 {
     ASSERT_NO_FATAL_FAILURE(SetLayouts("us,de,fr,gb"));
