@@ -418,6 +418,21 @@ TEST_F(FenmarlX11, KeysReadAfterALayoutSwitchKeepTheirCharacters)
         UninstallHook();
         const std::string after = kvxtest::KeyboardDescription(display_, types);
         EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
+        // killed after two switches, with the first group of ours locked
+        // again: a later start puts the map and the user's group back
+        const pid_t child = fork();
+        if (child == 0) {
+            PrepareKeyboard(greek.layout);
+            PrepareKeyboard(russian.layout);
+            _exit(PrepareKeyboard(greek.layout) & KB_PREPARED_TRANSLATED ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        PrepareKeyboard(russian.layout);
+        UninstallHook();
+        const std::string afterKill = kvxtest::KeyboardDescription(display_, types);
+        EXPECT_TRUE(afterKill == before) << kvxtest::FirstDifference(before, afterKill);
     }
 }
 
