@@ -226,6 +226,9 @@ protected:
             }
             if (xkb) XkbFreeKeyboard(xkb, 0, True);
             if (shown) break;
+            // a notice that came in with the replies is in the queue, not
+            // on the connection any more: the map is read again at once
+            if (XEventsQueued(watcher, QueuedAlready) > 0) continue;
             pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
             if (poll(&watch, 1, 60000) <= 0) break;
         }
