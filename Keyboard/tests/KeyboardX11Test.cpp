@@ -473,8 +473,9 @@ public:
                                &count, &after, &data);
             if (data) XFree(data);
             if (count == 1) return true;
+            // a notice that came in with the reply waits in the queue
             pollfd watch{ConnectionNumber(display), POLLIN, 0};
-            if (poll(&watch, 1, 60000) <= 0) return false;
+            if (XEventsQueued(display, QueuedAlready) == 0 && poll(&watch, 1, 60000) <= 0) return false;
             while (XPending(display)) {
                 XEvent event;
                 XNextEvent(display, &event);
@@ -919,6 +920,9 @@ TEST_F(KeyboardX11, ASecondKeyboardTranslatesOnceTheFirstHasClosed) {
         while (!XCheckTypedEvent(m_display, fixesEvent + XFixesSelectionNotify, &event))
             ASSERT_GT(poll(&watch, 1, 60000), 0) << "the second keyboard did not take the keys";
     }
+    // it takes them first and loads its layout after: a key typed between
+    // would type the user's own letter
+    ASSERT_TRUE(WaitForLayout(kRussian)) << "the second keyboard's layout did not reach the keyboard map";
     TypeKeys("asdf");
     EXPECT_EQ(TextUpTo(U'а'), U"фыва");
     ASSERT_NO_FATAL_FAILURE(Close(m_secondPid, second));
