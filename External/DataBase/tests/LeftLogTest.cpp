@@ -301,6 +301,7 @@ TEST(DataBaseLeftLog, ALogThatIsNotTheFilesOwnIsKeptAsideAndNeverApplied)
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder.Path()));
             EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == strayLog) << "the kept log differs";
+            EXPECT_EQ(db.IsStrayLogForeign(), 1);
             EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{std::filesystem::path(kept).filename().string()});
             // Writes go on into the file.
             EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
@@ -452,6 +453,7 @@ TEST(DataBaseLeftLog, ABackupTakenDuringASessionOpensAloneBesideThatSessionsLog)
         const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
         ASSERT_FALSE(kept.empty());
         EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == crashLog) << "the kept log differs";
+        EXPECT_EQ(db.IsStrayLogForeign(), 1);
         EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
     }
     EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
@@ -681,6 +683,7 @@ TEST(DataBaseLeftLog, TheLogBesideTheFileThatALinkLeadsToIsJudged)
                 ASSERT_FALSE(kept.empty());
                 EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder.Sub("real")));
                 EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == foreignLog) << "the kept log differs";
+                EXPECT_EQ(db.IsStrayLogForeign(), 1);
             }
             EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
         }
@@ -763,5 +766,65 @@ TEST(DataBaseLeftLog, TheLogOfACopyDoesNotContinueTheFileItWasCopiedFrom)
         const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
         ASSERT_FALSE(kept.empty());
         EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == copyLog) << "the kept log differs";
+        EXPECT_EQ(db.IsStrayLogForeign(), 1);
+    }
+}
+
+// A log in which no transaction of this version wrote: an earlier version
+// kept the mark it found in the file in the companion "-session", and its
+// log goes into the file while the file still holds that mark. Without the
+// companion (and so for a log that only another program wrote in) nothing
+// tells whose the log is: it is kept aside, and told as such, not as
+// another file's.
+TEST(DataBaseLeftLog, ALogOfAnEarlierVersionGoesInByItsCompanionElseItsOwnerIsUnknown)
+{
+    for (bool companion : {true, false}) {
+        SCOPED_TRACE(companion ? "with its companion" : "without a companion");
+        kvxtest::TempFolder folder;
+        const std::wstring path = folder.WSub("Quenzel.pkv");
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WriteClosedFile(path, L"Mine", 2, 5);
+        // The file as an earlier version's session marked it, and what that
+        // session wrote before it ended without its close.
+        const std::string mark = "0123456789abcdef";
+        RunSql(file, ("UPDATE session_mark SET mark = CAST('" + mark + "' AS BLOB)").c_str());
+        const uint32_t page = static_cast<uint32_t>(
+            std::stoul(RawValue(file, "SELECT rootpage FROM sqlite_master WHERE name = 'session_mark'")));
+        std::string companionBytes("KVXM");
+        for (int shift : {24, 16, 8, 0})
+            companionBytes.push_back(static_cast<char>(page >> shift & 0xFF));
+        companionBytes += mark;
+        if (companion)
+            folder.WriteFile("Quenzel.pkv-session", companionBytes);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE earlier_write (x);"
+                               "INSERT INTO earlier_write VALUES (7)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(raw);
+        const std::string log = kvxtest::TempFolder::ReadFile(file + "-wal");
+        ASSERT_GT(log.size(), 4096u);
+
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 2, 5));
+            const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+            if (companion) {
+                EXPECT_TRUE(kept.empty());
+            } else {
+                ASSERT_FALSE(kept.empty());
+                EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == log) << "the kept log differs";
+                EXPECT_EQ(db.IsStrayLogForeign(), 0);
+            }
+            // The file holds a mark of this version now: the companion names
+            // nothing any more.
+            EXPECT_FALSE(std::filesystem::exists(file + "-session"));
+        }
+        EXPECT_EQ(RawValue(file, "SELECT count(*) FROM sqlite_master WHERE name = 'earlier_write'"),
+                  companion ? "1" : "0");
     }
 }
