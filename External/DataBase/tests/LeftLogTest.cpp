@@ -459,6 +459,36 @@ TEST(DataBaseLeftLog, ABackupTakenDuringASessionOpensAloneBesideThatSessionsLog)
     EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
 }
 
+// A copy of the file taken while a session ran, before the session's log
+// began anew, is the very state that log continues: restored beside the
+// log of the session's crash it gets everything the session stored.
+TEST(DataBaseLeftLog, ABackupTakenBeforeTheSessionsLogBeganAnewGetsThatLog)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    WriteClosedFile(path, L"Mine", 3, 10);
+    CSqliteDataBase* session = nullptr;
+    PausedChild crash(
+        [&] {
+            session = new CSqliteDataBase(nullptr, nullptr);
+            return session->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*session, L"Before", 1, 20);
+        },
+        [&] { return WriteLists(*session, L"After", 2, 20); });
+    ASSERT_TRUE(crash.Paused());
+    const std::string backup = kvxtest::TempFolder::ReadFile(file);
+    ASSERT_TRUE(crash.Finish());
+    ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+    folder.WriteFile("Quenzel.pkv", backup);
+    std::filesystem::remove(file + "-shm");
+
+    CSqliteDataBase db(nullptr, nullptr);
+    ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+    EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+    EXPECT_EQ(Lists(db), Joined(Joined(ExpectedLists(L"Mine", 3, 10), ExpectedLists(L"Before", 1, 20)),
+                                ExpectedLists(L"After", 2, 20)));
+}
+
 // A file that Open refuses (here damaged inside, which the start finds
 // because a log was left) stays byte for byte as it was, and so does the
 // log beside it, its own or not.
@@ -590,11 +620,21 @@ TEST(DataBaseLeftLog, TheFilesOwnLogGoesIntoTheFileWhateverBecameOfTheCompanion)
 // that program still held the file, the log is the file's own.
 TEST(DataBaseLeftLog, ALogWrittenWhileAnotherProgramReadTheFileGoesIntoTheFile)
 {
-    for (bool killed : {true, false}) {
-        SCOPED_TRACE(killed ? "the session was killed" : "the session closed the file");
+    struct Case {
+        bool killed;      // else the session closed the file
+        bool throughLink; // the program opens the file through a symbolic link
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        const bool killed = c.killed;
+        SCOPED_TRACE(std::string(killed ? "the session was killed" : "the session closed the file") +
+                     (c.throughLink ? ", through a link" : ""));
         kvxtest::TempFolder folder;
-        const std::wstring path = folder.WSub("Quenzel.pkv");
         const std::string file = folder.Sub("Quenzel.pkv");
+        std::wstring path = folder.WSub("Quenzel.pkv");
+        if (c.throughLink) {
+            std::filesystem::create_symlink(file, folder.Sub("link.pkv"));
+            path = folder.WSub("link.pkv");
+        }
         WriteClosedFile(path, L"Mine", 2, 5);
         sqlite3* raw = nullptr;
         PausedChild reader(
