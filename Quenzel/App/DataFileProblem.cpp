@@ -56,8 +56,15 @@ CBasicString DescribeDataFileProblem(int openResult, const CBasicString& dataFil
     return text;
 }
 
-CBasicString DescribeStrayLog(const CBasicString& dataFilePath, const CBasicString& strayLogPath) {
+CBasicString DescribeStrayLog(const CBasicString& dataFilePath, const CBasicString& strayLogPath, bool foreign) {
     CBasicString text;
+    if (!foreign) {
+        text.Format(
+            L"Quenzel found a log beside its data file \"%s\" and could not tell whether it belongs to that "
+            L"file. The log was not applied, and the data file opened as it was. The log was kept as \"%s\".",
+            dataFilePath.GetString(), strayLogPath.GetString());
+        return text;
+    }
     text.Format(
         L"Quenzel found a log beside its data file \"%s\" that does not belong to that file. The log was not "
         L"applied, and the data file opened as it was. The log was kept as \"%s\".",

@@ -9,6 +9,7 @@
 // The message for a failed Open of dataFilePath (openResult is not 0).
 CBasicString DescribeDataFileProblem(int openResult, const CBasicString& dataFilePath);
 
-// The message for a data file that opened while a log beside it that was
-// not its own was kept aside as strayLogPath (and not applied).
-CBasicString DescribeStrayLog(const CBasicString& dataFilePath, const CBasicString& strayLogPath);
+// The message for a data file that opened while a log beside it was kept
+// aside as strayLogPath (and not applied): foreign, a log known not to be
+// the file's own; else one whose owner the component could not tell.
+CBasicString DescribeStrayLog(const CBasicString& dataFilePath, const CBasicString& strayLogPath, bool foreign);

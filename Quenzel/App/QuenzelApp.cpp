@@ -174,11 +174,12 @@ BOOL CQuenzelApp::LoadDatabase() {
         std::fprintf(stderr, "%s\n", WideToUtf8(text.GetString(), static_cast<size_t>(text.GetLength())).c_str());
         return FALSE;
     }
-    // A log beside the data file that was not its own was kept aside, never
-    // applied; the user learns where it is.
+    // A log beside the data file that did not continue it, or whose owner
+    // the component could not tell, was kept aside, never applied; the user
+    // learns where it is, and which of the two it was.
     const CBasicString strayLog = m_database->GetStrayLogPath();
     if (!strayLog.IsEmpty()) {
-        const CBasicString text = DescribeStrayLog(m_dataFilePath, strayLog);
+        const CBasicString text = DescribeStrayLog(m_dataFilePath, strayLog, m_database->IsStrayLogForeign() != 0);
         if (CAbstractLog* log = m_kvxApp ? m_kvxApp->GetLog() : nullptr)
             log->LogFormat(kSourceFileWide, __LINE__, 1, L"%s", text.GetString());
         KVXMessageBox(nullptr, text.GetString(), GetAppTitle().GetString(), kStrayLogFlags);

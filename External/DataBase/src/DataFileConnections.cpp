@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -92,6 +93,49 @@ int CheckWriteAccess(const std::string& file, const struct stat& status, bool ex
     return DATABASE_OK;
 }
 
+// Where SQLite keeps the data file at path (UTF-8), and so its log and the
+// log's index beside it: every symbolic link on the way followed, also a
+// last one to a file that does not exist yet. False (errno set) for a link
+// loop or a folder on the way that is missing or cannot be searched.
+bool WhereSqliteKeepsTheFile(const std::string& path, std::string& resolved)
+{
+    std::string current = path;
+    for (int links = 0; links < 64; ++links) {
+        if (char* real = ::realpath(current.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+            return true;
+        }
+        if (errno != ENOENT)
+            return false;
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            std::vector<char> target(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 2);
+            const ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+            if (length <= 0 || static_cast<size_t>(length) >= target.size() - 1)
+                return false;
+            std::string next(target.data(), static_cast<size_t>(length));
+            const size_t slash = current.find_last_of('/');
+            if (next[0] != '/' && slash != std::string::npos)
+                next = current.substr(0, slash + 1) + next;
+            current = next;
+            continue;
+        }
+        // A file still to be made: its folder must be there.
+        const size_t slash = current.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : current.substr(0, slash);
+        const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+        char* real = ::realpath(folder.c_str(), nullptr);
+        if (!real)
+            return false;
+        resolved = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + name;
+        std::free(real);
+        return true;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 // Empties the write-ahead log into the data file and cuts it to nothing;
 // false when that cannot be done now (no room for the file to grow, or a
 // reader elsewhere still uses the log). Never waits for other connections.
@@ -165,6 +209,7 @@ int OpenAndCheck(std::unique_ptr<SqliteConnection>& connection, const std::strin
             }
             if (current < kDataFileVersion)
                 CreateOrMigrate(*connection, current);
+            MarkWrite(*connection);
             connection->Execute("COMMIT");
         } catch (...) {
             sqlite3_exec(connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -173,10 +218,27 @@ int OpenAndCheck(std::unique_ptr<SqliteConnection>& connection, const std::strin
     }
     sqlite3_db_config(connection->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // A log that the last session left goes into the file now, while
-    // there is room, rather than at this session's close; then this
-    // session marks the file as the one its log belongs to.
-    if (EmptyLog(*connection))
-        MarkSession(*connection, file, EmptyLog);
+    // there is room, rather than at this session's close. Then the session
+    // writes a mark of its own, so that a copy of the file taken before
+    // differs from the file from now on, and an earlier version's file
+    // gets its first linked mark; into the file alone when the log could
+    // be emptied, else (another program reads the file) into the log,
+    // which the marks link to the file as well. On a full disk nothing is
+    // written: the next write marks the file.
+    const bool emptied = EmptyLog(*connection);
+    bool marked = version < kDataFileVersion;
+    if (!marked) {
+        try {
+            connection->Execute("BEGIN IMMEDIATE");
+            MarkWrite(*connection);
+            connection->Execute("COMMIT");
+            marked = true;
+        } catch (const SqlError&) {
+            sqlite3_exec(connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    if (emptied && marked && EmptyLog(*connection))
+        RemoveOldCompanion(file);
     return DATABASE_OK;
 }
 
@@ -273,8 +335,6 @@ void CDataFileConnections::CloseAll()
         m_idle.clear();
         m_pinned.clear();
     }
-    if (m_open)
-        EndSession(m_path);
     m_open = false;
 }
 
@@ -314,14 +374,19 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     m_path.clear();
     m_widePath.Empty();
     m_strayLogPath.Empty();
+    m_strayLogForeign = false;
     m_logKept = false;
     if (!path || !*path)
         return DATABASE_INVALID_ARGUMENT;
-    std::string file = WideToUtf8(Wide(path));
+    // SQLite keeps the log beside the file that links lead to, not beside
+    // a link: everything here goes by that file.
+    std::string file;
+    if (!WhereSqliteKeepsTheFile(WideToUtf8(Wide(path)), file))
+        return DATABASE_STORAGE_FAILED;
 
     struct stat status {};
     bool exists = ::stat(file.c_str(), &status) == 0;
-    // A folder on the way that cannot be searched, a dangling link, ...
+    // A folder on the way that cannot be searched, ...
     if (!exists && errno != ENOENT)
         return DATABASE_STORAGE_FAILED;
     if (exists && !S_ISREG(status.st_mode))
@@ -346,13 +411,18 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     // the file open now; or else it is not the file's own (another file's,
     // or a later session's beside a copy of the file restored from a
     // backup), and such a log is never applied: it is moved aside before
-    // SQLite, which applies any log it finds, opens the file.
+    // SQLite, which applies any log it finds, opens the file. So is a log
+    // whose owner nothing tells (one that no transaction of ours wrote in).
     // (SQLite deletes a log beside a missing or empty file.)
     struct stat logStatus {};
     const bool logLeft = ::lstat((file + "-wal").c_str(), &logStatus) == 0;
     const LeftLog left = logLeft ? JudgeLeftLog(file) : LeftLog::kNone;
+    // A log whose owner nothing tells is not applied either, but kept aside
+    // as one that may be the file's own.
+    const bool setAside = left == LeftLog::kStray || left == LeftLog::kUnknown;
+    bool foreign = left == LeftLog::kStray;
     std::string aside;
-    if (left == LeftLog::kStray) {
+    if (setAside) {
         aside = SetStrayLogAside(file);
         if (aside.empty())
             return DATABASE_STORAGE_FAILED;
@@ -360,15 +430,15 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     // A refused file keeps the log beside it as it was (the close must not
     // empty it into the file), and a stray log goes back to its name.
     std::unique_ptr<SqliteConnection> connection;
-    int result = TryOpenAndCheck(connection, file, logLeft, logLeft && left != LeftLog::kStray);
+    int result = TryOpenAndCheck(connection, file, logLeft, logLeft && !setAside);
     if (result == DATABASE_NOT_A_DATABASE && left == LeftLog::kOwn) {
-        // The file holds the mark of the session that left the log, yet
-        // with the log it is damaged: it is a copy of the file taken while
-        // that session ran (a backup restored beside the session's crash
-        // log), which the log continues from a later state. The file alone
-        // is opened then, and the log kept aside as a stray one.
+        // The log continues the file, yet with it the file is damaged (the
+        // file itself was damaged since, or changed by a program that
+        // writes no marks). The file alone is opened then, when it is
+        // sound, and the log kept aside as one that may be its own.
         connection.reset();
         aside = SetStrayLogAside(file);
+        foreign = false;
         if (!aside.empty() && TryOpenAndCheck(connection, file, true, false) == DATABASE_OK)
             result = DATABASE_OK;
     }
@@ -381,6 +451,7 @@ int CDataFileConnections::Open(const DATABASE_OPEN_OPTIONS& options, const wchar
     m_path = file;
     m_widePath = path;
     m_strayLogPath = aside.empty() ? CBasicString() : CBasicString(Utf8ToWide(aside).c_str());
+    m_strayLogForeign = !aside.empty() && foreign;
     std::lock_guard<std::mutex> lock(m_poolLock);
     m_idle.push_back(std::move(connection));
     m_open = true;
@@ -411,8 +482,11 @@ int CDataFileConnections::Transaction(int action)
                 connection = Connect();
             connection->cacheAtBegin = connection->CacheBytes();
             connection->Execute("BEGIN IMMEDIATE");
+            MarkWrite(*connection);
         } catch (const SqlError& error) {
             if (connection) {
+                if (connection->InTransaction())
+                    sqlite3_exec(connection->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
                 std::lock_guard<std::mutex> lock(m_poolLock);
                 m_idle.push_back(std::move(connection));
             }
@@ -490,4 +564,10 @@ CBasicString CDataFileConnections::GetStrayLogPath()
 {
     std::shared_lock<std::shared_mutex> open(m_openLock);
     return m_strayLogPath;
+}
+
+bool CDataFileConnections::IsStrayLogForeign()
+{
+    std::shared_lock<std::shared_mutex> open(m_openLock);
+    return m_strayLogForeign;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "DataBase/AbstractDataBase.h"
+#include "SessionMark.h"
 #include "SqliteConnection.h"
 
 // A storage failure as the code a write throws.
@@ -48,9 +49,12 @@ public:
     bool IsOpen();
     // The path the file was opened with; empty while none is open.
     CBasicString GetPath();
-    // Where the last Open kept a log beside the file that was not the
-    // file's own; empty when it found none.
+    // Where the last Open kept a log beside the file that it did not apply;
+    // empty when it found none.
     CBasicString GetStrayLogPath();
+    // Whether that log is known not to continue the file (else nothing
+    // told whose it is, and it may be the file's own).
+    bool IsStrayLogForeign();
     // Rolls back and drops the transaction that thread left open (the
     // thread ended).
     void AbandonThreadTransaction(std::thread::id thread);
@@ -64,7 +68,9 @@ public:
     static void SetPageCacheForTests(long long kib);
 
     // A write of several statements runs in a savepoint (or a transaction
-    // of its own); a write of one statement is atomic by itself. A write of
+    // of its own); a write of one statement runs in the caller's
+    // transaction or one of its own. Each transaction the component
+    // begins marks the state it starts from (SessionMark). A write of
     // several statements whose body undoes its own steps when it gives a
     // code or meets a refused value runs in the caller's transaction
     // without a savepoint (which would copy every page the write changes
@@ -99,6 +105,7 @@ private:
     std::string m_path;  // UTF-8
     CBasicString m_widePath;
     CBasicString m_strayLogPath;
+    bool m_strayLogForeign = false;
 
     // Set while the log holds writes that a full disk kept out of the data
     // file (so the file alone is not whole).
@@ -174,8 +181,10 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
     if (connection.transactionLost)
         throw DATABASE_STORAGE_FAILED;
     const bool nested = connection.InTransaction();
-    // A transaction of the write's own, or a savepoint in the caller's.
-    const bool own = kind != kOneStatement && !nested;
+    // A transaction of the write's own (also for one statement: each
+    // transaction marks the state it starts from), or a savepoint in the
+    // caller's.
+    const bool own = !nested;
     const bool savepoint = kind == kSteps && nested;
     auto undo = [&]() {
         if (!connection.InTransaction())
@@ -198,8 +207,12 @@ int CDataFileConnections::Write(Body&& body, WriteKind kind)
         return StorageResult(error);
     };
     try {
-        if (own || savepoint)
-            connection.Run(savepoint ? "SAVEPOINT write_step" : "BEGIN IMMEDIATE");
+        if (savepoint) {
+            connection.Run("SAVEPOINT write_step");
+        } else if (own) {
+            connection.Run("BEGIN IMMEDIATE");
+            MarkWrite(connection);
+        }
     } catch (const SqlError& error) {
         throw fail(error);
     }

@@ -1,37 +1,49 @@
 #pragma once
-// Which write-ahead log beside a data file is the file's own.
+// Which write-ahead log beside a data file continues the file.
 //
 // SQLite applies whatever log it finds under the data file's name and
-// "-wal"; nothing in a log names the database it belongs to. So each
-// session marks the file it works on: at its start, with the log emptied
-// into the file, it stores a random mark in the one row of the table
-// session_mark and empties the log again, so that the file alone holds the
-// mark, and keeps the mark with the number of the page that holds it in the
-// companion file "<file>-session". While a new mark is being stored the
-// companion holds the old and the new one, so that it names the file at
-// every moment. The close that removes the log removes the companion.
+// "-wal"; nothing in a log names the database it belongs to. So every write
+// transaction of the component links itself to the state it starts from: it
+// rewrites the one row of the table session_mark with the mark it found
+// there and a new random mark of its own. SQLite begins a log anew only
+// when everything in it is in the data file, so the first transaction of
+// ours in a log found the mark that the file held when the log began. The
+// file still holds that mark, unless copying the log into the file took
+// the mark's page along, and then it holds a mark that a transaction of the
+// log wrote. That is the proof, and it lives in the file and its log alone:
+// nothing beside them can be lost, and it holds whatever program held the
+// file meanwhile and through whichever link the file was opened.
 //
-// A log found at the start is the file's own when the companion is there
-// and that page of the file itself (read from the file, not through the
-// log) holds one of its marks: the log was then written by a session that
-// started on this very file. The log of another data file or of a plain
-// SQLite database, and the log of a later session beside an older copy of
-// the file (a backup restored into the folder), fail that test. So does a
-// log that an older version of the component left, which kept no
-// companion.
+// The log of another data file, of a plain SQLite database, the log of a
+// later session beside an older copy of the file (a backup restored, or a
+// copy taken while a session ran), and the log of another copy of the file
+// once either copy was written to, all fail it: a mark is random for each
+// transaction, so the file holds a mark of that log's chain only when it is
+// the very state the log's first transaction started from. (Two copies
+// that are byte for byte the same are the same state; the log of either
+// continues both.)
+//
+// A log that holds no linked transaction (written only by another program,
+// or by an earlier version of the component) proves nothing: an earlier
+// version kept its mark and the page that holds it in the companion
+// "<file>-session", and such a log is the file's own when the file itself
+// still holds that mark; otherwise nothing tells, and the log is kept aside
+// unapplied, as one whose owner is unknown.
 
 #include <string>
 
 #include "SqliteConnection.h"
 
 enum class LeftLog {
-    kNone,  // no log, or one that holds no frames
-    kOwn,   // left by a session of this file that did not close it
-    kInUse, // written now by a program that has the file open
-    kStray, // any other log: never applied
+    kNone,    // no log, or one that holds no committed transaction
+    kOwn,     // continues the file (a session that did not close it)
+    kInUse,   // written now by a program that has the file open
+    kStray,   // does not continue the file: never applied
+    kUnknown, // nothing in the file or the log tells: never applied
 };
 
-// What the log beside file (UTF-8 path of a data file that exists) is.
+// What the log beside file (UTF-8 path of a data file, every link on the
+// way resolved, as SQLite resolves them) is.
 LeftLog JudgeLeftLog(const std::string& file);
 
 // Moves the log beside file to a name of its own in the same folder
@@ -41,12 +53,12 @@ std::string SetStrayLogAside(const std::string& file);
 // Puts a log set aside back at file's log name when that is free.
 void PutStrayLogBack(const std::string& file, const std::string& aside);
 
-// Stores a new mark of this session in the file and in its companion. The
-// log must be empty (everything in the file); emptyLog empties it again
-// and tells whether it could. A storage failure leaves the companion naming
-// the file as it is. Throws nothing.
-void MarkSession(SqliteConnection& connection, const std::string& file, bool (*emptyLog)(SqliteConnection&));
+// Links the write transaction open on connection (which holds the write
+// lock) to the state it starts from; makes the table in a file that has
+// none. Throws SqlError.
+void MarkWrite(SqliteConnection& connection);
 
-// After the last connection of this process closed: removes the companion
-// when the log is gone (everything in the file).
-void EndSession(const std::string& file);
+// Removes the companion that an earlier version kept beside file, once the
+// file itself holds a mark of this version (the companion names nothing
+// then). Throws nothing.
+void RemoveOldCompanion(const std::string& file);

@@ -71,6 +71,11 @@ CBasicString CSqliteDataBase::GetStrayLogPath()
     return m_file.GetStrayLogPath();
 }
 
+int CSqliteDataBase::IsStrayLogForeign()
+{
+    return m_file.IsStrayLogForeign() ? 1 : 0;
+}
+
 int CSqliteDataBase::Synchronize(CAbstractFile* http, const wchar_t* email, const wchar_t* password, int direction)
 {
     return m_sync.Synchronize(http, email, password, direction);

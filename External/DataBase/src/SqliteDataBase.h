@@ -72,6 +72,7 @@ public:
     CBasicString GetDictionaryPath() override;
     int IsDictionaryOpen() override;
     CBasicString GetStrayLogPath() override;
+    int IsStrayLogForeign() override;
     int AddMeanType(MeanTypeRecord& type) override;
     int UpdateMeanType(const MeanTypeRecord& type) override;
     CAbstractRecordSet* QueryMeanTypes() override;

@@ -5,16 +5,21 @@
 // under a name of its own; a file that Open refuses stays as it was, and so
 // does the log beside it.
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "DataBaseFixture.h"
 #include "SqliteDataBase.h"
+#include "testing/OtherFileUser.h"
 
 using namespace dbtest;
 
@@ -79,6 +84,48 @@ void WriteAndCrash(const std::wstring& path, const std::wstring& prefix, int lis
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A session of ours that stores the lists and, once every write was
+// acknowledged, is killed (SIGKILL) before it closes anything. first (may
+// be empty) runs in the child before the session.
+void WriteAndKill(const std::wstring& path, const std::wstring& prefix, int lists, int words,
+                  const std::function<void()>& first = {})
+{
+    int channel[2] = {-1, -1};
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        if (first)
+            first();
+        auto* db = new CSqliteDataBase(nullptr, nullptr);
+        const bool written = db->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*db, prefix, lists, words);
+        if (write(channel[1], written ? "w" : "f", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(channel[1]);
+    char acknowledged = 0;
+    const bool told = read(channel[0], &acknowledged, 1) == 1;
+    close(channel[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(told && acknowledged == 'w') << "the session's writes failed";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// How many lists named prefix... the data file alone holds (a copy of it
+// without the log beside it).
+std::string ListsInFileAlone(const std::string& file, const std::string& prefix)
+{
+    kvxtest::TempFolder elsewhere;
+    elsewhere.WriteFile("alone.pkv", kvxtest::TempFolder::ReadFile(file));
+    return RawValue(elsewhere.Sub("alone.pkv"),
+                    ("SELECT count(*) FROM vocab_list WHERE name LIKE '" + prefix + " %'").c_str());
+}
+
 // A child process that runs first, waits while the test looks at the files,
 // then runs then and ends without closing anything (as a crash would); the
 // child's status is whether both returned true.
@@ -114,6 +161,13 @@ public:
         int status = 0;
         return write(m_goOn[1], "g", 1) == 1 && waitpid(m_child, &status, 0) == m_child && WIFEXITED(status) &&
                WEXITSTATUS(status) == 0;
+    }
+    // Kills the child (SIGKILL) where it waits; true when it ended so.
+    bool Kill()
+    {
+        int status = 0;
+        return kill(m_child, SIGKILL) == 0 && waitpid(m_child, &status, 0) == m_child && WIFSIGNALED(status) &&
+               WTERMSIG(status) == SIGKILL;
     }
 
 private:
@@ -159,10 +213,10 @@ std::vector<std::wstring> ExpectedLists(const std::wstring& prefix, int lists, i
 }
 
 // The names in the folder besides the data file and its own companions.
-std::vector<std::string> OtherFiles(const kvxtest::TempFolder& folder)
+std::vector<std::string> OtherFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("Quenzel.pkv", 0) != 0 || name == "Quenzel.pkv" || name == "Quenzel.pkv-wal" ||
             name == "Quenzel.pkv-shm" || name == "Quenzel.pkv-session")
@@ -170,6 +224,18 @@ std::vector<std::string> OtherFiles(const kvxtest::TempFolder& folder)
         names.push_back(name);
     }
     return names;
+}
+
+std::vector<std::string> OtherFiles(const kvxtest::TempFolder& folder)
+{
+    return OtherFiles(folder.Path());
+}
+
+std::vector<std::wstring> Joined(std::vector<std::wstring> lists, const std::vector<std::wstring>& more)
+{
+    lists.insert(lists.end(), more.begin(), more.end());
+    std::sort(lists.begin(), lists.end());
+    return lists;
 }
 
 } // namespace
@@ -235,6 +301,7 @@ TEST(DataBaseLeftLog, ALogThatIsNotTheFilesOwnIsKeptAsideAndNeverApplied)
             ASSERT_FALSE(kept.empty());
             EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder.Path()));
             EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == strayLog) << "the kept log differs";
+            EXPECT_EQ(db.IsStrayLogForeign(), 1);
             EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{std::filesystem::path(kept).filename().string()});
             // Writes go on into the file.
             EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
@@ -386,9 +453,40 @@ TEST(DataBaseLeftLog, ABackupTakenDuringASessionOpensAloneBesideThatSessionsLog)
         const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
         ASSERT_FALSE(kept.empty());
         EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == crashLog) << "the kept log differs";
+        EXPECT_EQ(db.IsStrayLogForeign(), 1);
         EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
     }
     EXPECT_EQ(RawValue(file, "PRAGMA integrity_check"), "ok");
+}
+
+// A copy of the file taken while a session ran, before the session's log
+// began anew, is the very state that log continues: restored beside the
+// log of the session's crash it gets everything the session stored.
+TEST(DataBaseLeftLog, ABackupTakenBeforeTheSessionsLogBeganAnewGetsThatLog)
+{
+    kvxtest::TempFolder folder;
+    const std::wstring path = folder.WSub("Quenzel.pkv");
+    const std::string file = folder.Sub("Quenzel.pkv");
+    WriteClosedFile(path, L"Mine", 3, 10);
+    CSqliteDataBase* session = nullptr;
+    PausedChild crash(
+        [&] {
+            session = new CSqliteDataBase(nullptr, nullptr);
+            return session->Open({1, 0}, path.c_str()) == DATABASE_OK && WriteLists(*session, L"Before", 1, 20);
+        },
+        [&] { return WriteLists(*session, L"After", 2, 20); });
+    ASSERT_TRUE(crash.Paused());
+    const std::string backup = kvxtest::TempFolder::ReadFile(file);
+    ASSERT_TRUE(crash.Finish());
+    ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+    folder.WriteFile("Quenzel.pkv", backup);
+    std::filesystem::remove(file + "-shm");
+
+    CSqliteDataBase db(nullptr, nullptr);
+    ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+    EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+    EXPECT_EQ(Lists(db), Joined(Joined(ExpectedLists(L"Mine", 3, 10), ExpectedLists(L"Before", 1, 20)),
+                                ExpectedLists(L"After", 2, 20)));
 }
 
 // A file that Open refuses (here damaged inside, which the start finds
@@ -436,5 +534,337 @@ TEST(DataBaseLeftLog, ARefusedFileAndTheLogBesideItStayAsTheyWere)
         EXPECT_TRUE(kvxtest::TempFolder::ReadFile(file) == damaged) << "the data file was changed";
         EXPECT_TRUE(kvxtest::TempFolder::ReadFile(file + "-wal") == *log) << "the log was changed";
         EXPECT_TRUE(OtherFiles(folder).empty());
+    }
+}
+
+// The log of a session that was killed after its writes were acknowledged
+// goes into the file at the next start, whatever became of the companion
+// file that an earlier version kept beside the data file (a cleaner, a
+// backup restore or a tool that copies only some files): the file and its
+// log prove by themselves that the log continues the file.
+TEST(DataBaseLeftLog, TheFilesOwnLogGoesIntoTheFileWhateverBecameOfTheCompanion)
+{
+    struct Case {
+        const char* name;
+        // The session runs as another user in a shared (sticky) folder,
+        // where a companion of the test's user may be neither written nor
+        // replaced by it.
+        bool unwritable;
+        // Runs after the kill.
+        std::function<void(const std::string& companion)> after;
+    } cases[] = {
+        {"deleted", false, [](const std::string& companion) { std::filesystem::remove(companion); }},
+        {"emptied", false, [](const std::string& companion) { std::ofstream(companion, std::ios::trunc); }},
+        {"damaged", false,
+         [](const std::string& companion) {
+             std::string bytes = kvxtest::TempFolder::ReadFile(companion);
+             if (bytes.size() < 24)
+                 bytes = std::string("KVXM\0\0\0\x05", 8) + std::string(16, 'x');
+             for (size_t i = 8; i < bytes.size(); ++i)
+                 bytes[i] = static_cast<char>(~bytes[i]);
+             std::ofstream(companion, std::ios::binary | std::ios::trunc) << bytes;
+         }},
+        {"replaced by a folder", false,
+         [](const std::string& companion) {
+             std::filesystem::remove(companion);
+             std::filesystem::create_directories(companion + "/inside");
+         }},
+        {"unwritable", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvxtest::TempFolder folder;
+        const std::wstring path = folder.WSub("Quenzel.pkv");
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WriteClosedFile(path, L"Mine", 3, 10);
+        std::function<void()> inChild;
+        if (c.unwritable) {
+            folder.WriteFile("Quenzel.pkv-session", std::string("KVXM\0\0\0\x05", 8) + std::string(16, 'x'));
+            ASSERT_EQ(chmod((file + "-session").c_str(), 0444), 0);
+            ASSERT_EQ(chmod(folder.Path().c_str(), 01777), 0);
+            inChild = [&folder, &file] {
+                if (geteuid() != 0)
+                    return;
+                // The data file and the folder are the other user's, then
+                // the folder and the companion go back to the test's.
+                new kvxtest::OtherFileUser(folder.Path());
+                const uid_t other = static_cast<uid_t>(setfsuid(0));
+                setfsgid(0);
+                if (chown(folder.Path().c_str(), 0, 0) != 0 || chmod(folder.Path().c_str(), 01777) != 0 ||
+                    chown((file + "-session").c_str(), 0, 0) != 0)
+                    _exit(2);
+                setfsgid(other);
+                setfsuid(other);
+            };
+        }
+        WriteAndKill(path, L"Saved", 2, 100, inChild);
+        // The saved lists are in the log only.
+        ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+        ASSERT_EQ(ListsInFileAlone(file, "Saved"), "0");
+        if (c.after)
+            c.after(file + "-session");
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all);
+
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+        EXPECT_EQ(Lists(db), Joined(ExpectedLists(L"Mine", 3, 10), ExpectedLists(L"Saved", 2, 100)));
+        EXPECT_TRUE(OtherFiles(folder).empty());
+    }
+}
+
+// Another program (a database browser, the sqlite3 shell) that wrote to the
+// file and holds a read snapshot on its log while the program starts keeps
+// the start from emptying the log. The log then holds that program's
+// writes and the session's; after the session's crash, or its close while
+// that program still held the file, the log is the file's own.
+TEST(DataBaseLeftLog, ALogWrittenWhileAnotherProgramReadTheFileGoesIntoTheFile)
+{
+    struct Case {
+        bool killed;      // else the session closed the file
+        bool throughLink; // the program opens the file through a symbolic link
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        const bool killed = c.killed;
+        SCOPED_TRACE(std::string(killed ? "the session was killed" : "the session closed the file") +
+                     (c.throughLink ? ", through a link" : ""));
+        kvxtest::TempFolder folder;
+        const std::string file = folder.Sub("Quenzel.pkv");
+        std::wstring path = folder.WSub("Quenzel.pkv");
+        if (c.throughLink) {
+            std::filesystem::create_symlink(file, folder.Sub("link.pkv"));
+            path = folder.WSub("link.pkv");
+        }
+        WriteClosedFile(path, L"Mine", 2, 5);
+        sqlite3* raw = nullptr;
+        PausedChild reader(
+            [&] {
+                return sqlite3_open(file.c_str(), &raw) == SQLITE_OK &&
+                       sqlite3_exec(raw,
+                                    "PRAGMA wal_autocheckpoint = 0; CREATE TABLE other_program (x);"
+                                    "INSERT INTO other_program VALUES (42);"
+                                    "BEGIN; SELECT count(*) FROM vocab_list;",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+            },
+            [] { return false; });
+        ASSERT_TRUE(reader.Paused());
+        ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+        if (killed) {
+            WriteAndKill(path, L"Saved", 2, 100);
+        } else {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            ASSERT_TRUE(WriteLists(db, L"Saved", 2, 100));
+        }
+        ASSERT_TRUE(reader.Kill());
+        ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+        ASSERT_EQ(ListsInFileAlone(file, "Saved"), "0");
+
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+            EXPECT_EQ(Lists(db), Joined(ExpectedLists(L"Mine", 2, 5), ExpectedLists(L"Saved", 2, 100)));
+            EXPECT_TRUE(OtherFiles(folder).empty());
+        }
+        EXPECT_EQ(RawValue(file, "SELECT x FROM other_program"), "42");
+    }
+}
+
+// SQLite keeps the log beside the file that a symbolic link leads to. The
+// log there is judged wherever the file was opened from: its own goes into
+// it, another file's is kept aside (beside it) and never applied.
+TEST(DataBaseLeftLog, TheLogBesideTheFileThatALinkLeadsToIsJudged)
+{
+    struct Case {
+        const char* name;
+        bool own;           // the file's own log, else another data file's
+        bool writtenByLink; // (own) the session opened the file through the link
+        bool openedByLink;
+    } cases[] = {
+        {"its own log, written and opened through the link", true, true, true},
+        {"its own log, written through the link, opened by its path", true, true, false},
+        {"its own log, written by its path, opened through the link", true, false, true},
+        {"another file's log, opened through the link", false, false, true},
+        {"another file's log, opened by its path", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvxtest::TempFolder folder;
+        std::filesystem::create_directories(folder.Sub("real"));
+        std::filesystem::create_directories(folder.Sub("data"));
+        const std::string file = folder.Sub("real/Quenzel.pkv");
+        const std::string link = folder.Sub("data/Quenzel.pkv");
+        std::filesystem::create_symlink("../real/Quenzel.pkv", link);
+        const std::wstring written = kvxtest::Widen(c.writtenByLink ? link : file);
+        const std::wstring opened = kvxtest::Widen(c.openedByLink ? link : file);
+        WriteClosedFile(kvxtest::Widen(link), L"Mine", 3, 10);
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
+        std::string foreignLog;
+        if (c.own) {
+            WriteAndKill(written, L"Saved", 2, 100);
+        } else {
+            WriteAndKill(folder.WSub("real/other.pkv"), L"Other", 4, 20);
+            std::filesystem::copy_file(folder.Sub("real/other.pkv-wal"), file + "-wal");
+            foreignLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+        }
+        ASSERT_GT(std::filesystem::file_size(file + "-wal"), 0u);
+        EXPECT_FALSE(std::filesystem::exists(link + "-wal"));
+
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, opened.c_str()), DATABASE_OK);
+            const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+            if (c.own) {
+                EXPECT_TRUE(kept.empty());
+                EXPECT_EQ(Lists(db), Joined(ExpectedLists(L"Mine", 3, 10), ExpectedLists(L"Saved", 2, 100)));
+            } else {
+                EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 3, 10));
+                ASSERT_FALSE(kept.empty());
+                EXPECT_EQ(std::filesystem::path(kept).parent_path(), std::filesystem::path(folder.Sub("real")));
+                EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == foreignLog) << "the kept log differs";
+                EXPECT_EQ(db.IsStrayLogForeign(), 1);
+            }
+            EXPECT_TRUE(WriteLists(db, L"New", 1, 3));
+        }
+        // The lists stay as they were after the close, however the file is
+        // opened.
+        for (const std::string& again : {link, file}) {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, kvxtest::Widen(again).c_str()), DATABASE_OK);
+            EXPECT_TRUE(Text(db.GetStrayLogPath()).empty());
+            std::vector<std::wstring> expected = Joined(ExpectedLists(L"Mine", 3, 10), {L"New 1 (3)"});
+            if (c.own)
+                expected = Joined(expected, ExpectedLists(L"Saved", 2, 100));
+            EXPECT_EQ(Lists(db), expected);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(OtherFiles(folder.Sub("data")), std::vector<std::string>{});
+    }
+}
+
+// A link that leads nowhere it could end, a link to a file still to be made,
+// and a link to a file in a folder that cannot be written.
+TEST(DataBaseLeftLog, ALinkLoopAFileStillToBeMadeAndAReadOnlyFolderBehindALink)
+{
+    kvxtest::TempFolder folder;
+    std::filesystem::create_directories(folder.Sub("real"));
+    std::filesystem::create_symlink("loop-b.pkv", folder.Sub("loop-a.pkv"));
+    std::filesystem::create_symlink("loop-a.pkv", folder.Sub("loop-b.pkv"));
+    {
+        CSqliteDataBase db(nullptr, nullptr);
+        EXPECT_EQ(db.Open({1, 0}, folder.WSub("loop-a.pkv").c_str()), DATABASE_STORAGE_FAILED);
+    }
+    // The file is made where the link leads, with its log files beside it.
+    std::filesystem::create_symlink("real/Quenzel.pkv", folder.Sub("Quenzel.pkv"));
+    WriteAndKill(folder.WSub("Quenzel.pkv"), L"Saved", 1, 10);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.Sub("real/Quenzel.pkv")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Sub("real/Quenzel.pkv-wal")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Sub("Quenzel.pkv")));
+    {
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, folder.WSub("Quenzel.pkv").c_str()), DATABASE_OK);
+        EXPECT_EQ(Lists(db), ExpectedLists(L"Saved", 1, 10));
+    }
+    // The folder that holds the file (not the link's) must take the log.
+    const std::string before = kvxtest::TempFolder::ReadFile(folder.Sub("real/Quenzel.pkv"));
+    ASSERT_EQ(chmod(folder.Sub("real").c_str(), 0555), 0);
+    {
+        kvxtest::OtherFileUser user(folder.Path());
+        CSqliteDataBase db(nullptr, nullptr);
+        EXPECT_EQ(db.Open({1, 0}, folder.WSub("Quenzel.pkv").c_str()), DATABASE_READ_ONLY);
+    }
+    ASSERT_EQ(chmod(folder.Sub("real").c_str(), 0700), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.Sub("real/Quenzel.pkv-wal")));
+    EXPECT_TRUE(kvxtest::TempFolder::ReadFile(folder.Sub("real/Quenzel.pkv")) == before);
+}
+
+// A copy of the file shares its history up to the copy. Once a session
+// wrote to the copy, the copy's log does not continue the file (nor the
+// file's log the copy), though both hold the same lists up to then.
+TEST(DataBaseLeftLog, TheLogOfACopyDoesNotContinueTheFileItWasCopiedFrom)
+{
+    for (bool fileOpenedSince : {false, true}) {
+        SCOPED_TRACE(fileOpenedSince ? "the file was opened after the copy" : "the file is as it was copied");
+        kvxtest::TempFolder folder;
+        const std::wstring path = folder.WSub("Quenzel.pkv");
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WriteClosedFile(path, L"Mine", 3, 10);
+        std::filesystem::create_directories(folder.Sub("copy"));
+        std::filesystem::copy_file(file, folder.Sub("copy/Quenzel.pkv"));
+        if (fileOpenedSince) {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        }
+        WriteAndKill(folder.WSub("copy/Quenzel.pkv"), L"Copied", 2, 20);
+        std::filesystem::copy_file(folder.Sub("copy/Quenzel.pkv-wal"), file + "-wal");
+        const std::string copyLog = kvxtest::TempFolder::ReadFile(file + "-wal");
+
+        CSqliteDataBase db(nullptr, nullptr);
+        ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+        EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 3, 10));
+        const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+        ASSERT_FALSE(kept.empty());
+        EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == copyLog) << "the kept log differs";
+        EXPECT_EQ(db.IsStrayLogForeign(), 1);
+    }
+}
+
+// A log in which no transaction of this version wrote: an earlier version
+// kept the mark it found in the file in the companion "-session", and its
+// log goes into the file while the file still holds that mark. Without the
+// companion (and so for a log that only another program wrote in) nothing
+// tells whose the log is: it is kept aside, and told as such, not as
+// another file's.
+TEST(DataBaseLeftLog, ALogOfAnEarlierVersionGoesInByItsCompanionElseItsOwnerIsUnknown)
+{
+    for (bool companion : {true, false}) {
+        SCOPED_TRACE(companion ? "with its companion" : "without a companion");
+        kvxtest::TempFolder folder;
+        const std::wstring path = folder.WSub("Quenzel.pkv");
+        const std::string file = folder.Sub("Quenzel.pkv");
+        WriteClosedFile(path, L"Mine", 2, 5);
+        // The file as an earlier version's session marked it, and what that
+        // session wrote before it ended without its close.
+        const std::string mark = "0123456789abcdef";
+        RunSql(file, ("UPDATE session_mark SET mark = CAST('" + mark + "' AS BLOB)").c_str());
+        const uint32_t page = static_cast<uint32_t>(
+            std::stoul(RawValue(file, "SELECT rootpage FROM sqlite_master WHERE name = 'session_mark'")));
+        std::string companionBytes("KVXM");
+        for (int shift : {24, 16, 8, 0})
+            companionBytes.push_back(static_cast<char>(page >> shift & 0xFF));
+        companionBytes += mark;
+        if (companion)
+            folder.WriteFile("Quenzel.pkv-session", companionBytes);
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "PRAGMA wal_autocheckpoint = 0; CREATE TABLE earlier_write (x);"
+                               "INSERT INTO earlier_write VALUES (7)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(raw);
+        const std::string log = kvxtest::TempFolder::ReadFile(file + "-wal");
+        ASSERT_GT(log.size(), 4096u);
+
+        {
+            CSqliteDataBase db(nullptr, nullptr);
+            ASSERT_EQ(db.Open({1, 0}, path.c_str()), DATABASE_OK);
+            EXPECT_EQ(Lists(db), ExpectedLists(L"Mine", 2, 5));
+            const std::string kept = kvxtest::Narrow(Text(db.GetStrayLogPath()));
+            if (companion) {
+                EXPECT_TRUE(kept.empty());
+            } else {
+                ASSERT_FALSE(kept.empty());
+                EXPECT_TRUE(kvxtest::TempFolder::ReadFile(kept) == log) << "the kept log differs";
+                EXPECT_EQ(db.IsStrayLogForeign(), 0);
+            }
+            // The file holds a mark of this version now: the companion names
+            // nothing any more.
+            EXPECT_FALSE(std::filesystem::exists(file + "-session"));
+        }
+        EXPECT_EQ(RawValue(file, "SELECT count(*) FROM sqlite_master WHERE name = 'earlier_write'"),
+                  companion ? "1" : "0");
     }
 }

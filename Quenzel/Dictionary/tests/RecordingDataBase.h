@@ -200,6 +200,9 @@ public:
         Record("GetStrayLogPath");
         return m_inner.GetStrayLogPath();
     }
+    int IsStrayLogForeign() override {
+        return Note("IsStrayLogForeign", [&] { return m_inner.IsStrayLogForeign(); });
+    }
     int AddMeanType(MeanTypeRecord& type) override {
         return Note("AddMeanType", [&] { return m_inner.AddMeanType(type); });
     }

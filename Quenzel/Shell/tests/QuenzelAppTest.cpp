@@ -131,6 +131,43 @@ TEST_F(QuenzelAppTest, ALogThatIsNotTheDataFilesOwnIsKeptAsideAndTheUserIsToldWh
     app.ExitInstance();
 }
 
+// A log that only another program wrote in (here a program that changed
+// the data file and ended without its close) proves nothing about whose it
+// is: it is kept aside unapplied too, and the warning says that Quenzel
+// could not tell, not that it belongs to another file.
+TEST_F(QuenzelAppTest, ALogWhoseOwnerCannotBeToldIsKeptAsideAndTheUserIsToldSo) {
+    const std::string file = m_data.Sub("Quenzel.pkv");
+    {
+        CQuenzelApp app;
+        app.SetDataBaseLibrary(L"DataBase.dll");
+        app.SetDataFolder(m_data.WPath().c_str());
+        ASSERT_TRUE(app.LoadDatabase());
+        app.ExitInstance();
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE other_program (x); INSERT INTO other_program VALUES (1)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(raw);
+    ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+
+    CQuenzelApp app;
+    app.SetDataBaseLibrary(L"DataBase.dll");
+    app.SetDataFolder(m_data.WPath().c_str());
+    ASSERT_TRUE(app.LoadDatabase());
+    const std::wstring kept(app.GetDataBase()->GetStrayLogPath().GetString());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(app.GetDataBase()->IsStrayLogForeign(), 0);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    const std::wstring text(m_boxes[0].GetString());
+    EXPECT_NE(text.find(L"could not tell whether it belongs"), std::wstring::npos) << kvxtest::Narrow(text);
+    EXPECT_EQ(text.find(L"does not belong"), std::wstring::npos) << kvxtest::Narrow(text);
+    EXPECT_NE(text.find(L"kept as \"" + kept + L"\""), std::wstring::npos) << kvxtest::Narrow(text);
+    app.ExitInstance();
+}
+
 TEST_F(QuenzelAppTest, PluginsWithoutAStoredValueAreDisabled) {
     kvxtest::TempFolder plugins;
     plugins.WriteFile("plugin_one.so", "x");

@@ -89,8 +89,9 @@ public:
     // DATABASE_READ_ONLY when the file, its folder or its log files cannot
     // be written (nothing is made or changed then), DATABASE_STORAGE_FAILED
     // when the file or its folder cannot be reached. A refused file and the
-    // log beside it stay as they were. A log beside the file that is not
-    // its own is never applied (GetStrayLogPath).
+    // log beside it stay as they were. A log beside the file that does not
+    // continue it is never applied (GetStrayLogPath). The log is looked for
+    // beside the file that symbolic links on the way lead to.
     virtual int Open(const DATABASE_OPEN_OPTIONS& options, const wchar_t* path) = 0;
 
     // The search plug-ins, as the program last set them.
@@ -225,11 +226,16 @@ public:
     virtual CBasicString GetDictionaryPath() = 0;
     virtual int IsDictionaryOpen() = 0;
     // Where the last Open kept a write-ahead log that it found beside the
-    // data file and that was not the file's own (another file's, or that of
-    // a later session of a file restored from a backup): such a log is
-    // never applied, and the file opens as it was. Empty when Open found
-    // none.
+    // data file and did not apply: one that does not continue the file
+    // (another file's, or that of a later session of a file restored from a
+    // backup), or one whose owner nothing tells. The file opens as it was.
+    // Empty when Open found none.
     virtual CBasicString GetStrayLogPath() = 0;
+    // 1 when that log is known not to be the data file's own; 0 when nothing
+    // told whose it is (a log that only another program, or an earlier
+    // version of the component without its companion file, wrote in), so
+    // that it may hold the file's last writes.
+    virtual int IsStrayLogForeign() = 0;
 
     virtual int AddMeanType(MeanTypeRecord& type) = 0;
     virtual int UpdateMeanType(const MeanTypeRecord& type) = 0;
