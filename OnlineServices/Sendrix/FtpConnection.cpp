@@ -1,10 +1,13 @@
 #include "OnlineServices/Sendrix/FtpConnection.h"
 
+#include <fcntl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -596,14 +599,36 @@ int CFtpConnection::WaitForInputOrReply(int fd, CSSLSocket* tls) {
     const bool replyWaiting = !m_replyHeld && ((m_reader && m_reader->Buffered() > 0) || HoldsInput(m_socket));
     // With a reply held, only the data connection is awaited.
     pollfd p[2] = {{fd, POLLIN, 0}, {m_socket && !m_replyHeld ? m_socket->GetHandle() : -1, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(CExchangeDeadline::Bound(CBasicSocket::GetReceiveTimeout()));
     for (;;) {
-        int ready = poll(p, replyWaiting ? 1 : 2,
-                         replyWaiting ? 0 : CExchangeDeadline::Bound(CBasicSocket::GetReceiveTimeout()));
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        int ready = poll(p, replyWaiting ? 1 : 2, replyWaiting || left <= 0 ? 0 : (int)left);
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0 && p[0].revents) return 1;
         if (replyWaiting) return 2;
-        return ready > 0 && p[1].revents ? 2 : 0;
+        if (ready <= 0 || !p[1].revents) return 0;
+        // A TLS record that carries no reply (a session ticket) is taken
+        // in, and the wait goes on.
+        if (ReplyBytesArrived()) return 2;
+        if (left <= 0) return 0;
     }
+}
+
+bool CFtpConnection::ReplyBytesArrived() {
+    SSL* tls = m_socket ? m_socket->GetTLSConnection() : nullptr;
+    if (!tls) return true;
+    const int fd = m_socket->GetHandle();
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return true;
+    char byte = 0;
+    ERR_clear_error();
+    const int peeked = SSL_peek(tls, &byte, 1);
+    const int error = peeked > 0 ? SSL_ERROR_NONE : SSL_get_error(tls, peeked);
+    fcntl(fd, F_SETFL, flags);
+    // A close or a failure is for the reply's reader to see.
+    return error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
 }
 
 int CFtpConnection::WaitForDataOrReply(CSSLSocket* dataSocket) {

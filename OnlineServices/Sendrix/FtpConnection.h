@@ -130,6 +130,9 @@ private:
     // Waits until fd can be read (or tls holds input) or a reply waits on
     // the control connection: 1 fd, 2 a reply, 0 neither in time.
     int WaitForInputOrReply(int fd, CSSLSocket* tls);
+    // Whether the readable control connection holds reply bytes: a TLS
+    // record that carries none is taken in without waiting.
+    bool ReplyBytesArrived();
     int SecureDataSocket(CSSLSocket* dataSocket);
     // The host a passive data connection goes to: the control connection's
     // server.

@@ -202,7 +202,8 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
     // The transfer's final reply is read whenever an FTP listing started
     // (unless it came while the data was awaited), so that the control
     // connection stays in step.
-    bool whole = emptyFolder || (opened && result);
+    // A listing stopped by the running flag is not whole either.
+    bool whole = emptyFolder || (opened && result && m_connection->IsRunning());
     if (opened && ftp) {
         const bool good = m_ftpData->finalReply ? m_ftpData->finalReply > 0 : ftp->Command(L"", 0) != 0;
         if (!good) {

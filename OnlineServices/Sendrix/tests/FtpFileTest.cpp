@@ -524,6 +524,8 @@ struct SubListing {
     int error;
 };
 
+void PrintTo(const SubListing& listing, std::ostream* out) { *out << listing.name; }
+
 class FtpRemoveFolderListingTest : public sendrixtest::FtpScriptedTest,
                                    public ::testing::WithParamInterface<SubListing> {};
 
