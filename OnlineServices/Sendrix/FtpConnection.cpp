@@ -40,7 +40,6 @@ constexpr int kBadPassiveReply = -5;
 
 constexpr int kArchiveBufferSize = 4096;
 constexpr int kLineLimit = 520;
-constexpr int kFolderBufferSize = 260;
 
 // Proxy types of the proxy profile: 0 none, 1 an FTP proxy gateway, the
 // others socket-level proxies.
