@@ -47,10 +47,11 @@ public:
 
     bool IsLoading() const { return (m_mode & 1) != 0; }
     unsigned GetBufferSize() const { return m_bufferSize; }
+    // The bytes read from the file and not yet delivered.
+    unsigned Buffered() const { return (unsigned)(m_end - m_current); }
 
 private:
     unsigned ReadFromFile(void* data, unsigned length);
-    unsigned Buffered() const { return (unsigned)(m_end - m_current); }
 
     CAbstractFile* m_file;
     int m_mode;

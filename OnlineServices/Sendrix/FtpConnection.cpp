@@ -1,9 +1,13 @@
 #include "OnlineServices/Sendrix/FtpConnection.h"
 
+#include <fcntl.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <new>
@@ -15,6 +19,7 @@
 #include "OnlineServices/Sendrix/BasicSocket.h"
 #include "OnlineServices/Sendrix/ExchangeDeadline.h"
 #include "OnlineServices/Sendrix/FtpPath.h"
+#include "OnlineServices/Sendrix/ReplyBound.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/SocketFile.h"
 #include "OnlineServices/Sendrix/TextConversion.h"
@@ -35,10 +40,6 @@ constexpr int kBadPassiveReply = -5;
 
 constexpr int kArchiveBufferSize = 4096;
 constexpr int kLineLimit = 520;
-// The most text a reply of many lines may hold (a long welcome or feature
-// list fits many times over).
-constexpr int kReplyLimit = 64 * 1024;
-constexpr int kFolderBufferSize = 260;
 
 // Proxy types of the proxy profile: 0 none, 1 an FTP proxy gateway, the
 // others socket-level proxies.
@@ -81,10 +82,10 @@ CBasicString HostAndPort(const wchar_t* host, int port) {
     return text;
 }
 
-// Waits until a connection is waiting on the listening socket.
-bool WaitForConnection(CSSLSocket* listener) {
-    pollfd p = {listener->GetHandle(), POLLIN, 0};
-    return poll(&p, 1, CExchangeDeadline::Bound(CBasicSocket::GetReceiveTimeout())) == 1 && (p.revents & POLLIN);
+// Whether a TLS connection holds input already decrypted.
+bool HoldsInput(CSSLSocket* socket) {
+    SSL* tls = socket ? socket->GetTLSConnection() : nullptr;
+    return tls && SSL_pending(tls) > 0;
 }
 
 } // namespace
@@ -188,6 +189,12 @@ int CFtpConnection::ReadLine() {
 }
 
 int CFtpConnection::ReadReply() {
+    if (m_replyHeld) {
+        // The reply read while a data connection was awaited.
+        m_replyHeld = false;
+        m_result = StartsWithCode(m_reply) ? CodeOf(m_reply) : kNotAReply;
+        return 1;
+    }
     CExchangeDeadline deadline;
     if (!ReadLine()) return 0;
     int code = m_result;
@@ -198,18 +205,21 @@ int CFtpConnection::ReadReply() {
     if (m_reply.GetAt(3) != L'-') return 1;
     // A multi-line reply ends with the line that holds the first line's code
     // and a space; the lines between may carry any text, a code or none.
+    // Past its bound of lines and bytes it is no reply.
+    CReplyBound bound;
+    bound.Take((size_t)m_reply.GetLength() + 2);
     CBasicString collected = m_reply;
     for (;;) {
         if (!ReadRawLine()) {
             m_result = kConnectionLost;
             return 0;
         }
-        collected += L"\r\n";
-        collected += m_reply;
-        if (collected.GetLength() > kReplyLimit) {
+        if (!bound.Take((size_t)m_reply.GetLength() + 2)) {
             m_result = kNotAReply;
             return 0;
         }
+        collected += L"\r\n";
+        collected += m_reply;
         bool last = StartsWithCode(m_reply) && CodeOf(m_reply) == code &&
                     (m_reply.GetLength() == 3 || m_reply.GetAt(3) == L' ');
         if (last) break;
@@ -471,6 +481,7 @@ void CFtpConnection::Quit() {
 }
 
 void CFtpConnection::Close() {
+    m_replyHeld = false;
     delete m_writer;
     m_writer = nullptr;
     delete m_reader;
@@ -555,13 +566,73 @@ bool CFtpConnection::AcceptFromServer(CSSLSocket* listener, CSSLSocket* dataSock
     if (!m_socket || !m_socket->GetPeerName(server, serverPort)) return false;
     CExchangeDeadline deadline;
     for (;;) {
-        if (!WaitForConnection(listener) || !listener->Accept(dataSocket, nullptr, nullptr)) return false;
+        const int ready = WaitForInputOrReply(listener->GetHandle(), nullptr);
+        if (ready == 2) {
+            // A refusal (or no reply at all) ends the wait at once; a good
+            // final reply that overtook the connection is held for the
+            // reader of the transfer's end.
+            const bool replied = ReadReply();
+            if (replied && m_result >= 200 && m_result < 300) {
+                m_replyHeld = true;
+                continue;
+            }
+            const int error = replied ? GetLastError() : m_result;
+            m_result = error < 0 ? error : kConnectionLost;
+            LogEvent(-12, __LINE__);
+            return false;
+        }
+        if (ready != 1 || !listener->Accept(dataSocket, nullptr, nullptr)) return false;
         CBasicString peer;
         int peerPort = 0;
         if (dataSocket->GetPeerName(peer, peerPort) && wcscmp(peer.GetString(), server.GetString()) == 0) return true;
         dataSocket->Close();
         if (m_log) LogEventText(-12, peer.GetString(), __LINE__);
     }
+}
+
+int CFtpConnection::WaitForInputOrReply(int fd, CSSLSocket* tls) {
+    if (HoldsInput(tls)) return 1;
+    // Input of the data connection goes first: a final reply that came with
+    // it does not cut it short. A reply read already is only checked
+    // against what the data connection holds at once.
+    const bool replyWaiting = !m_replyHeld && ((m_reader && m_reader->Buffered() > 0) || HoldsInput(m_socket));
+    // With a reply held, only the data connection is awaited.
+    pollfd p[2] = {{fd, POLLIN, 0}, {m_socket && !m_replyHeld ? m_socket->GetHandle() : -1, POLLIN, 0}};
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(CExchangeDeadline::Bound(CBasicSocket::GetReceiveTimeout()));
+    for (;;) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        int ready = poll(p, replyWaiting ? 1 : 2, replyWaiting || left <= 0 ? 0 : (int)left);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && p[0].revents) return 1;
+        if (replyWaiting) return 2;
+        if (ready <= 0 || !p[1].revents) return 0;
+        // A TLS record that carries no reply (a session ticket) is taken
+        // in, and the wait goes on.
+        if (ReplyBytesArrived()) return 2;
+        if (left <= 0) return 0;
+    }
+}
+
+bool CFtpConnection::ReplyBytesArrived() {
+    SSL* tls = m_socket ? m_socket->GetTLSConnection() : nullptr;
+    if (!tls) return true;
+    const int fd = m_socket->GetHandle();
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return true;
+    char byte = 0;
+    ERR_clear_error();
+    const int peeked = SSL_peek(tls, &byte, 1);
+    const int error = peeked > 0 ? SSL_ERROR_NONE : SSL_get_error(tls, peeked);
+    fcntl(fd, F_SETFL, flags);
+    // A close or a failure is for the reply's reader to see.
+    return error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE;
+}
+
+int CFtpConnection::WaitForDataOrReply(CSSLSocket* dataSocket) {
+    if (!dataSocket) return 0;
+    return WaitForInputOrReply(dataSocket->GetHandle(), dataSocket);
 }
 
 int CFtpConnection::SecureDataSocket(CSSLSocket* dataSocket) {
@@ -589,6 +660,7 @@ int CFtpConnection::OpenDataConnection(CSSLSocket* dataSocket, const wchar_t* co
         return kBadArgument;
     }
     m_result = 0;
+    m_dataCommandReply = 0;
     bool passive = IsPassive() != 0;
     CSSLSocket* listener = nullptr;
     CBasicString address;
@@ -609,7 +681,9 @@ int CFtpConnection::OpenDataConnection(CSSLSocket* dataSocket, const wchar_t* co
     }
     if (result >= 0) {
         // A preliminary reply (1xx) or exactly 200 means the server took it.
-        if (!ReadReply() || m_result > 200) {
+        const bool replied = ReadReply();
+        if (replied) m_dataCommandReply = m_result;
+        if (!replied || m_result > 200) {
             result = GetLastError();
             if (result >= 0) result = kConnectionLost;
             LogEvent(-12, __LINE__);
@@ -617,7 +691,8 @@ int CFtpConnection::OpenDataConnection(CSSLSocket* dataSocket, const wchar_t* co
         }
     }
     if (result >= 0 && !passive) {
-        if (!AcceptFromServer(listener, dataSocket)) result = kSocketFailed;
+        m_result = 0;
+        if (!AcceptFromServer(listener, dataSocket)) result = m_result < 0 ? m_result : kSocketFailed;
     }
     if (result >= 0 && m_protocol >= 1 && m_protocol <= 3) result = SecureDataSocket(dataSocket);
     delete listener;

@@ -86,6 +86,15 @@ public:
     // server took the command, else a negative error (also the last
     // result). The data socket stays the caller's.
     int OpenDataConnection(CSSLSocket* dataSocket, const wchar_t* command);
+    // The code of the reply that the command of the last OpenDataConnection
+    // got (0 when it got none): a refusal tells "nothing there" from a
+    // failure by its code and text (GetLastReply).
+    int GetDataCommandReply() const { return m_dataCommandReply; }
+    // Waits until the data connection has input or a reply has come on the
+    // control connection (a transfer's final reply, which may refuse it
+    // before its data ends), within the receive time-out: 1 data, 2 a
+    // reply, 0 neither.
+    int WaitForDataOrReply(CSSLSocket* dataSocket);
 
     // "PBSZ 0" (a 2xx reply, or 502 from a server that needs no buffer
     // size) and "PROT P" (2xx): 0, or the error of the failed reply.
@@ -114,8 +123,16 @@ private:
     int LoginExchange(const CBasicString& command, const CBasicString& display);
     int ActivePort(CSSLSocket*& listener);
     // Accepts the data connection of the control connection's server into
-    // dataSocket, closing connections from anywhere else.
+    // dataSocket, closing connections from anywhere else. A reply that
+    // comes first (the server refused the transfer after all) is read and
+    // ends the wait at once.
     bool AcceptFromServer(CSSLSocket* listener, CSSLSocket* dataSocket);
+    // Waits until fd can be read (or tls holds input) or a reply waits on
+    // the control connection: 1 fd, 2 a reply, 0 neither in time.
+    int WaitForInputOrReply(int fd, CSSLSocket* tls);
+    // Whether the readable control connection holds reply bytes: a TLS
+    // record that carries none is taken in without waiting.
+    bool ReplyBytesArrived();
     int SecureDataSocket(CSSLSocket* dataSocket);
     // The host a passive data connection goes to: the control connection's
     // server.
@@ -130,6 +147,10 @@ private:
     // gateway login).
     CBasicString m_controlHost;
     int m_result = 0;
+    int m_dataCommandReply = 0;
+    // A good final reply that came before the data connection it ends: the
+    // last reply (m_reply), which the next ReadReply gives.
+    bool m_replyHeld = false;
     int m_loggedOn = 0;
     int m_running = 1;
     CAbstractLog* m_log;

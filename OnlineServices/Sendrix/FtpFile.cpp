@@ -253,7 +253,10 @@ int CFtpFile::RemoveFolder(const wchar_t* path) {
     RemoveLimit limit = RemoveLimit::kNone;
     int result = RemoveFolderTree(folder, steps, limit);
     if (limit != RemoveLimit::kNone) {
-        SetResult(kSocketFailed);
+        // A listing that failed leaves its own error (a refusal, a lost
+        // connection); the removal's bounds leave -2.
+        if (limit != RemoveLimit::kListingFailed || !m_connection || m_connection->GetLastError() >= 0)
+            SetResult(kSocketFailed);
         LogPathEvent(8, RemoveLimitText(folder, limit).GetString(), __LINE__);
     }
     return result;

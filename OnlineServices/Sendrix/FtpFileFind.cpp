@@ -1,10 +1,11 @@
 #include "OnlineServices/Sendrix/FtpFileFind.h"
 
-#include <ctime>
-#include <new>
-#include <cstring>
-#include <string>
 #include <sys/socket.h>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <new>
+#include <string>
 
 #include "OnlineServices/Sendrix/AbstractFtpConnection.h"
 #include "OnlineServices/Sendrix/Archive.h"
@@ -33,17 +34,38 @@ constexpr int kFolderBufferSize = 260;
 
 int64_t SystemClock() { return (int64_t)time(nullptr); }
 
+// Thrown when the server refused a listing while its data was awaited.
+constexpr int kListingRefused = -1000;
+
+// The phrases of a server that refuses the listing of an empty folder
+// ("550 No files found."), compared without regard to case. Any other
+// refusal is a failure: a folder that may hold entries is not taken for
+// an empty one.
+const wchar_t* const kEmptyFolderReplies[] = {L"no files found", L"directory is empty", L"folder is empty"};
+
+bool SaysEmptyFolder(const CBasicString& reply) {
+    CBasicString text = reply;
+    text.MakeLower();
+    for (const wchar_t* phrase : kEmptyFolderReplies)
+        if (text.Find(phrase) >= 0) return true;
+    return false;
+}
+
 // One line of a listing, up to its LF (a CR right before it dropped):
 // false at the end of the data. A line longer than the limit is read to
 // its end all the same, so that no part of it starts another line; whole
 // tells whether it was kept whole. bytes counts the bytes read; the line
-// ends early once they pass kFtpListingMaxBytes.
-bool ReadListingLine(CArchive& archive, std::string& line, bool& whole, size_t& bytes) {
+// ends early once they pass kFtpListingMaxBytes. Before the reader waits
+// for more data, ready is asked whether to go on (false throws
+// kListingRefused).
+bool ReadListingLine(CArchive& archive, std::string& line, bool& whole, size_t& bytes,
+                     const std::function<bool()>& ready) {
     line.clear();
     whole = true;
     try {
         for (;;) {
             if (bytes > kFtpListingMaxBytes) break;
+            if (archive.Buffered() == 0 && !ready()) throw kListingRefused;
             char ch = (char)archive.ReadByte();
             ++bytes;
             if (ch == '\n') break;
@@ -124,6 +146,9 @@ int CFtpFileFind::FindFirst(const wchar_t* pattern, DWORD flags) {
 int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
     bool usable = m_connection != nullptr && pattern != nullptr;
     ReportAssertion(usable, kSourceFile, __LINE__);
+    m_ftpData->listed = false;
+    m_ftpData->tooLong = false;
+    m_ftpData->finalReply = 0;
     if (!usable) return 0;
     Close();
     int result = 1;
@@ -147,10 +172,25 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
         }
     }
     CBasicString command = L"LIST " + m_data->root;
-    bool opened = result && m_connection->IsRunning() && OpenListing(command.GetString()) >= 0;
+    const bool tried = result && m_connection->IsRunning();
+    bool opened = tried && OpenListing(command.GetString()) >= 0;
+    CFtpConnection* ftp = m_connection->AsFtpConnection();
+    // A server may refuse the listing of an empty folder, saying so, before
+    // the transfer starts: that folder is listed, and empty.
+    const bool emptyFolder = tried && !opened && ftp && ftp->GetDataCommandReply() == 550 && [ftp] {
+        CBasicString reply;
+        ftp->GetLastReply(reply);
+        return SaysEmptyFolder(reply);
+    }();
     if (opened) {
         LogPatternEvent(6, nullptr, __LINE__);
-        if (!ReadListing()) result = 0;
+        if (!ReadListing()) {
+            LogPatternEvent(-9, pattern, __LINE__);
+            result = 0;
+        }
+    } else if (emptyFolder) {
+        ftp->SetLastResult(0);
+        result = 0;
     } else {
         // A listing the server refused or could not deliver is the peer's
         // doing, not a broken invariant: the log events say what failed.
@@ -159,17 +199,24 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
         result = 0;
     }
     m_ftpData->CloseListing();
-    // The transfer's final reply is read whenever an FTP listing started,
-    // so that the control connection stays in step.
-    CFtpConnection* ftp = m_connection->AsFtpConnection();
+    // The transfer's final reply is read whenever an FTP listing started
+    // (unless it came while the data was awaited), so that the control
+    // connection stays in step.
+    // A listing stopped by the running flag is not whole either.
+    bool whole = emptyFolder || (opened && result && m_connection->IsRunning());
     if (opened && ftp) {
-        if (!ftp->Command(L"", 0) && result) {
-            LogPatternEvent(-9, pattern, __LINE__);
+        const bool good = m_ftpData->finalReply ? m_ftpData->finalReply > 0 : ftp->Command(L"", 0) != 0;
+        if (!good) {
+            // A second preliminary reply is no error code of its own.
+            if (ftp->GetLastError() >= 0) ftp->SetLastResult(kSocketFailed);
+            if (result) LogPatternEvent(-9, pattern, __LINE__);
             result = 0;
+            whole = false;
         }
     }
     CFtpListing& listing = m_ftpData->listing;
     m_ftpData->tooLong = listing.Full();
+    m_ftpData->listed = whole && !m_ftpData->tooLong;
     if (m_ftpData->tooLong) {
         // A listing past its bounds is refused whole: it is no folder that
         // holds only what was read.
@@ -197,14 +244,16 @@ int CFtpFileFind::FindFirstInFolder(const wchar_t* pattern, int* flags) {
     return result;
 }
 
-bool CFtpFileFind::ListFolder(const CBasicString& folder, CFtpListing& entries) {
+ListingOutcome CFtpFileFind::ListFolder(const CBasicString& folder, CFtpListing& entries) {
     entries.Clear();
     FindFirst((folder + L"/*").GetString(), 0);
-    const bool full = m_ftpData->tooLong;
+    const ListingOutcome outcome = m_ftpData->tooLong  ? ListingOutcome::kTooLong
+                                   : m_ftpData->listed ? ListingOutcome::kListed
+                                                       : ListingOutcome::kFailed;
     std::swap(entries, m_ftpData->listing);
     entries.DropDots();
     Close();
-    return !full;
+    return outcome;
 }
 
 int CFtpFileFind::FindNext() {
@@ -281,10 +330,21 @@ int CFtpFileFind::ReadListing() {
     line.reserve(kFtpListingLineLimit);
     size_t lines = 0;
     size_t bytes = 0;
+    // While the data is awaited the control connection is watched: a final
+    // reply that refuses the listing (or one out of step) ends it at once,
+    // whether or not the server ends the data connection; a good one lets
+    // the data be read to its end.
+    CFtpConnection* ftp = m_connection->AsFtpConnection();
+    const std::function<bool()> ready = [this, ftp] {
+        if (!ftp || m_ftpData->finalReply) return true;
+        if (ftp->WaitForDataOrReply(m_ftpData->dataSocket) != 2) return true;
+        m_ftpData->finalReply = ftp->Command(L"", 0) ? 1 : -1;
+        return m_ftpData->finalReply > 0;
+    };
     try {
         while (m_connection->IsRunning()) {
             bool whole = true;
-            if (!ReadListingLine(*m_ftpData->archive, line, whole, bytes)) return 1;
+            if (!ReadListingLine(*m_ftpData->archive, line, whole, bytes, ready)) return 1;
             // Past the lines and bytes a listing may take it is refused, and
             // closing the data connection ends what the server sends.
             if (++lines > kFtpListingMaxLines || bytes > kFtpListingMaxBytes) {
@@ -306,6 +366,7 @@ int CFtpFileFind::ReadListing() {
             }
         }
     } catch (int code) {
+        if (code == kListingRefused) return 0;
         return code == kSocketReadFailed ? 1 : 0;
     } catch (...) {
         return 0;

@@ -61,9 +61,13 @@ public:
     // current, else 0.
     int FindFirstInFolder(const wchar_t* pattern, int* flags);
     // Lists a folder into entries, in entry order ("." and ".." left out;
-    // nothing when it cannot be listed): false when the listing passed its
-    // bounds.
-    bool ListFolder(const CBasicString& folder, CFtpListing& entries);
+    // nothing when it cannot be listed), with how the listing ended: a
+    // listing refused, broken off or out of step with the server failed
+    // (the connection's last result an error), and so does one whose
+    // final reply is no good reply. An FTP server's 550 to the listing
+    // command that says the folder is empty ("No files found") lists it
+    // empty.
+    ListingOutcome ListFolder(const CBasicString& folder, CFtpListing& entries);
     // Reads the lines of the listing into the records while the
     // connection's running flag stays set: 1, or 0 on a failed read.
     virtual int ReadListing();

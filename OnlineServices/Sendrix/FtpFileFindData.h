@@ -28,4 +28,10 @@ public:
     CFtpListing listing;
     // Whether the last listing passed its bounds (and was refused).
     bool tooLong = false;
+    // Whether the last listing was read whole (a folder known empty, too,
+    // when it gave no entry).
+    bool listed = false;
+    // The final reply of an FTP listing when it came while its data was
+    // awaited: 1 a good one, -1 a refusal; 0 not yet read.
+    int finalReply = 0;
 };

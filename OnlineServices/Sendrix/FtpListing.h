@@ -28,6 +28,11 @@ constexpr size_t kMaxListingNameCharacters = 4u << 20;
 constexpr size_t kFtpListingMaxLines = 2 * kMaxListingEntries;
 constexpr size_t kFtpListingMaxBytes = 64u << 20;
 
+// How the listing of a folder ended: read whole, failed (refused, broken
+// off, or out of step with the server: no folder known empty), or refused
+// as past its bounds.
+enum class ListingOutcome { kListed, kFailed, kTooLong };
+
 // The text the finders log when a listing of folder passed its bounds.
 CBasicString ListingTooLongText(const CBasicString& folder);
 

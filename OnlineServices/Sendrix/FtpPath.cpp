@@ -1,11 +1,19 @@
 #include "OnlineServices/Sendrix/FtpPath.h"
 
 #include <atomic>
+#include <chrono>
 
 namespace {
 
 std::atomic<int> g_removeEntries{kMaxRemoveEntries};
 std::atomic<long long> g_removeListedNames{kMaxRemoveListedNames};
+
+long long SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<RemoveClock> g_removeClock{SteadyMilliseconds};
 
 // The state of one removal: what it counted and where it ended.
 struct RemoveWalk {
@@ -13,10 +21,19 @@ struct RemoveWalk {
     RemoveLimit limit = RemoveLimit::kNone;
     int removals = 0;
     long long listed = 0;
+    long long started = g_removeClock.load()();
 
     bool Stopped() const { return limit != RemoveLimit::kNone; }
-    // Counts one removal more: false, with the removal ended, past the bound.
+    // Before each step: false, with the removal ended, once its time is up.
+    bool InTime() {
+        if (g_removeClock.load()() - started < kMaxRemoveSeconds * 1000LL) return true;
+        limit = RemoveLimit::kTooSlow;
+        return false;
+    }
+    // Counts one removal more: false, with the removal ended, past the bound
+    // or the time.
     bool Count() {
+        if (!InTime()) return false;
         if (removals >= g_removeEntries.load()) {
             limit = RemoveLimit::kTooMany;
             return false;
@@ -44,8 +61,11 @@ int RemoveLevel(const CBasicString& folder, int depth, RemoveWalk& walk) {
         CBasicString next;
         {
             CFtpListing entries;
-            if (!walk.steps.list(folder, entries)) {
-                walk.limit = RemoveLimit::kListingTooLong;
+            if (!walk.InTime()) return 0;
+            const ListingOutcome listed = walk.steps.list(folder, entries);
+            if (listed != ListingOutcome::kListed) {
+                walk.limit =
+                    listed == ListingOutcome::kTooLong ? RemoveLimit::kListingTooLong : RemoveLimit::kListingFailed;
                 return 0;
             }
             walk.listed += (long long)entries.Size();
@@ -119,6 +139,8 @@ void SetRemoveBoundsForTests(int entries, long long listedNames) {
     g_removeListedNames.store(listedNames > 0 ? listedNames : kMaxRemoveListedNames);
 }
 
+void SetRemoveClockForTests(RemoveClock clock) { g_removeClock.store(clock ? clock : SteadyMilliseconds); }
+
 int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, RemoveLimit& limit) {
     RemoveWalk walk{steps};
     const int result = RemoveLevel(folder, 0, walk);
@@ -141,6 +163,13 @@ CBasicString RemoveLimitText(const CBasicString& folder, RemoveLimit limit) {
         break;
     case RemoveLimit::kListingTooLong:
         text.Format(L"The folder %s holds a listing too long to be removed; the removal stopped.", folder.GetString());
+        break;
+    case RemoveLimit::kListingFailed:
+        text.Format(L"The folder %s, or a folder in it, could not be listed; the removal stopped.", folder.GetString());
+        break;
+    case RemoveLimit::kTooSlow:
+        text.Format(L"The removal of the folder %s ran past %d seconds; the removal stopped.", folder.GetString(),
+                    kMaxRemoveSeconds);
         break;
     }
     return text;

@@ -22,14 +22,17 @@ int CreateFolderLevels(const CBasicString& folder, const std::function<bool(cons
 
 // How far a folder removal goes: at most this many levels below the folder
 // removed, paths of at most this many characters, at most this many
-// entries removed (files and folders, the folder itself too), and at most
+// entries removed (files and folders, the folder itself too), at most
 // this many names read in all the listings it makes (a folder is listed
 // again after each of its folders was removed, as only the listing being
-// worked through is held).
+// worked through is held), and no step begun after it has run this many
+// seconds (a tree of many small folders costs a listing or two for each
+// removal, and a server may list such a tree without end).
 constexpr int kMaxRemoveDepth = 128;
 constexpr int kMaxRemotePathLength = 4096;
 constexpr int kMaxRemoveEntries = 10000;
 constexpr long long kMaxRemoveListedNames = 10000000;
+constexpr int kMaxRemoveSeconds = 100;
 
 // Why a folder removal ended before it was through.
 enum class RemoveLimit {
@@ -37,14 +40,16 @@ enum class RemoveLimit {
     kTooDeep,        // a folder too deep or a path too long
     kTooMany,        // more entries (or listed names) than one removal takes
     kListingTooLong, // a listing past its bounds (FtpListing.h)
+    kListingFailed,  // a folder that could not be listed whole
+    kTooSlow,        // the removal ran past its time
 };
 
 // The three steps of a client that removing a folder tree takes: list a
-// folder's entries in entry order ("." and ".." left out; false when the
-// listing passed its bounds), remove a file, remove an emptied folder (the
-// last two 1 or 0).
+// folder's entries in entry order ("." and ".." left out; with how the
+// listing ended), remove a file, remove an emptied folder (the last two 1
+// or 0).
 struct RemoveFolderSteps {
-    std::function<bool(const CBasicString& folder, CFtpListing& entries)> list;
+    std::function<ListingOutcome(const CBasicString& folder, CFtpListing& entries)> list;
     std::function<int(const CBasicString& path)> removeFile;
     std::function<int(const CBasicString& folder)> removeFolder;
 };
@@ -60,12 +65,20 @@ struct RemoveFolderSteps {
 // limit set, and nothing more removed, at a folder more than
 // kMaxRemoveDepth levels below the first or with a path longer than
 // kMaxRemotePathLength, past kMaxRemoveEntries removals or
-// kMaxRemoveListedNames listed names, or at a listing past its bounds.
+// kMaxRemoveListedNames listed names, past kMaxRemoveSeconds, at a listing
+// past its bounds, or at a listing that failed: a folder that could not be
+// listed is no empty folder, and neither it nor a folder above it is
+// removed.
 int RemoveFolderTree(const CBasicString& folder, const RemoveFolderSteps& steps, RemoveLimit& limit);
 
 // Test hook: lowers the bounds of removed entries and listed names (0 for
 // the documented ones), so that tests against real peers reach them fast.
 void SetRemoveBoundsForTests(int entries, long long listedNames);
+
+// Test hook: the clock of the removal's time bound, in milliseconds from
+// any start; null restores the steady clock.
+typedef long long (*RemoveClock)();
+void SetRemoveClockForTests(RemoveClock clock);
 
 // The text the clients log when a removal ended at a limit.
 CBasicString RemoveLimitText(const CBasicString& folder, RemoveLimit limit);

@@ -228,7 +228,8 @@ int CSFtpFile::RemoveFolder(const wchar_t* path) {
     RemoveLimit limit = RemoveLimit::kNone;
     int result = RemoveFolderTree(folder, steps, limit);
     if (limit != RemoveLimit::kNone) {
-        m_sftp->SetLastResult(-2);
+        // A listing that failed leaves its own error; the bounds leave -2.
+        if (limit != RemoveLimit::kListingFailed || m_sftp->GetLastResult() >= 0) m_sftp->SetLastResult(-2);
         LogPath(8, RemoveLimitText(folder, limit), __LINE__);
     }
     return result;

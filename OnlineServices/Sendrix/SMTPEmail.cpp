@@ -10,6 +10,7 @@
 #include "OnlineServices/Sendrix/LibraryEntry.h"
 #include "OnlineServices/Sendrix/MimeBodyText.h"
 #include "OnlineServices/Sendrix/MimeHeaderText.h"
+#include "OnlineServices/Sendrix/ReplyBound.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/SocketFile.h"
 #include "OnlineServices/Sendrix/TextConversion.h"
@@ -153,15 +154,18 @@ bool CSMTPEmail::ReadReply(std::string& code) {
     m_repliedInSmtp = false;
     if (!Flush() || !m_replies) return false;
     CExchangeDeadline deadline;
+    // A server may send continuation lines, or a line, without end: past
+    // the bound of lines and bytes the reply is given up on.
+    CReplyBound bound;
     char line[kReplyLineSize + 1];
     try {
         for (;;) {
             // The line end is kept, so a line cut at the size limit shows;
             // the rest of such a line is read and passed over.
-            if (!m_replies->ReadString(line, -kReplyLineSize)) return false;
+            if (!m_replies->ReadString(line, -kReplyLineSize) || !bound.Take(strlen(line))) return false;
             std::string text = line;
             for (size_t n = text.size(); n == 0 || line[n - 1] != '\n'; n = strlen(line))
-                if (!m_replies->ReadString(line, -kReplyLineSize)) return false;
+                if (!m_replies->ReadString(line, -kReplyLineSize) || !bound.Take(strlen(line), false)) return false;
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
             // "250-..." goes on; "250 ..." or "250" ends the reply.
             if (text.size() < 4 || text[3] != '-') {
@@ -392,6 +396,12 @@ int CSMTPEmail::Send() {
     if (!IsConnected()) {
         LogEvent(7, __LINE__);
         return 3;
+    }
+    // A message goes to its recipients or nowhere: with none taken (every
+    // one refused as not an address) it is not sent.
+    if (m_recipients.empty()) {
+        LogEvent(9, __LINE__);
+        return 0;
     }
     // A message never goes out without an attachment it was given.
     if (!AttachmentsReadable()) return 0;

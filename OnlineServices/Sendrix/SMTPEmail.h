@@ -11,7 +11,9 @@
 // recipients get the message without appearing in its headers, and CR or LF
 // in the subject, the addresses or an attachment's name is refused, so no
 // caller text can add commands or header lines. Outgoing lines are gathered
-// into larger writes, flushed whenever a reply is awaited.
+// into larger writes, flushed whenever a reply is awaited. A reply is read
+// within its bound of lines and bytes (ReplyBound.h) and the exchange's
+// deadline; a message without a recipient is not sent.
 
 #include <memory>
 #include <string>
@@ -87,8 +89,9 @@ private:
     // Writes out everything queued. False when a write failed.
     bool Flush();
     // Flushes, then reads one whole reply and gives its three-character
-    // code. False when nothing could be read. Notes whether the reply was
-    // one of SMTP (a three-digit code).
+    // code. False when nothing could be read, or the reply passed its
+    // bound of lines and bytes. Notes whether the reply was one of SMTP (a
+    // three-digit code).
     bool ReadReply(std::string& code);
     // Reads a reply: 1 when its code is one of expected (codes separated
     // by '|'); 0 when none came (event receiveEvent) or another code did

@@ -110,6 +110,20 @@ TEST_F(FtpFileFindTest, RunningFlagStopsTheListing) {
     Finish();
 }
 
+// A listing stopped by the running flag is not whole: a removal takes it
+// for no folder's contents.
+TEST_F(FtpFileFindTest, AListingStoppedByTheRunningFlagIsNotWhole) {
+    m_data.Send(kListing).Close();
+    int port = StartData();
+    m_control.ExpectLine("PASV").Send(PassiveReply(port)).ExpectLine("LIST /pub/").Send("150 here\r\n226 done\r\n");
+    Connect();
+    StoppingFind find(m_connection.get());
+    CFtpListing entries;
+    EXPECT_EQ(find.ListFolder(L"/pub", entries), ListingOutcome::kFailed);
+    m_connection->SetRunning(1);
+    Finish();
+}
+
 // Names are taken whole or not at all: a long name (200 CJK characters are
 // 600 bytes) is one entry; a line whose name holds a CR or a NUL, which no
 // later command could name, or that runs past the longest line read, is no

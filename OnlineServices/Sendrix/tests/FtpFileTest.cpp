@@ -510,4 +510,101 @@ TEST_F(FtpFileTest, MisuseIsRefused) {
     Finish();
 }
 
+// How the server answers the listing of /top/sub, a folder of /top.
+struct SubListing {
+    const char* name;
+    // The control connection's replies to "LIST /top/sub/", and the data
+    // connection's bytes (sent before the last reply goes).
+    std::string reply;
+    std::string data;
+    std::string finalReply;
+    // Whether that is an empty folder (then removed with /top), else a
+    // listing that failed, with this error.
+    bool empty;
+    int error;
+};
+
+void PrintTo(const SubListing& listing, std::ostream* out) { *out << listing.name; }
+
+class FtpRemoveFolderListingTest : public sendrixtest::FtpScriptedTest,
+                                   public ::testing::WithParamInterface<SubListing> {};
+
+// A folder that could not be listed whole is no empty folder: the removal
+// ends with 0 and the listing's error, and removes nothing, neither that
+// folder nor any above it. A server that answers 550 to the listing of an
+// empty folder says so in its reply ("No files found", with no 150 before
+// it): that folder is empty and removed.
+TEST_P(FtpRemoveFolderListingTest, AListingThatFailsRemovesNothing) {
+    const SubListing& c = GetParam();
+    // Nothing waits for a receive's time-out: the data connection stays
+    // open until the removal is over, so only the control connection can
+    // end a listing refused after it started.
+    CBasicSocket::SetReceiveTimeout(5000);
+    m_data.Send("drwxr-xr-x 2 u g 0 Jan 1 2020 sub\r\n").Close().Accept();
+    m_data.Send(c.data);
+    if (c.empty) m_data.Close().Accept().Close();
+    else m_data.WaitForGo().Close();
+    const int port = StartData();
+    m_control.ExpectLine("PASV")
+        .Send(PassiveReply(port))
+        .ExpectLine("LIST /top/")
+        .Send("150 list\r\n226 done\r\n")
+        .ExpectLine("PASV")
+        .Send(PassiveReply(port))
+        .ExpectLine("LIST /top/sub/")
+        .Send(c.reply);
+    if (!c.finalReply.empty()) m_control.Send(c.finalReply);
+    if (c.empty) {
+        m_control.ExpectLine("RMD /top/sub")
+            .Send("250 removed\r\n")
+            .ExpectLine("PASV")
+            .Send(PassiveReply(port))
+            .ExpectLine("LIST /top/")
+            .Send("150 list\r\n226 done\r\n")
+            .ExpectLine("RMD /top")
+            .Send("250 removed\r\n");
+    }
+    Connect();
+    CFtpFile file(m_connection.get(), GENERIC_WRITE, nullptr);
+    const int removed = file.RemoveFolder(L"/top");
+    m_data.Go();
+    EXPECT_EQ(removed, c.empty ? 1 : 0);
+    EXPECT_EQ(m_connection->GetLastError(), c.error);
+    if (!c.empty) {
+        EXPECT_EQ(m_control.Received().find("RMD"), std::string::npos);
+        EXPECT_TRUE(sendrixtest::LogMentions(m_log, L"could not be listed"));
+    }
+    Finish();
+}
+
+// With active data connections, a refusal that comes after the 150 and
+// before the server's data connection ends the wait for it at once.
+TEST_F(FtpFileTest, ARefusalWhileTheActiveDataConnectionIsAwaitedEndsTheRemoval) {
+    CBasicSocket::SetReceiveTimeout(5000);
+    m_control.SkipLine()
+        .Send("200 port ok\r\n")
+        .ExpectLine("LIST /top/")
+        .Send("150 opening\r\n")
+        .Send("550 No files found.\r\n");
+    Connect(0);
+    CFtpFile file(m_connection.get(), GENERIC_WRITE, nullptr);
+    EXPECT_EQ(file.RemoveFolder(L"/top"), 0);
+    EXPECT_EQ(m_connection->GetLastError(), -2);
+    EXPECT_EQ(m_control.Received().find("RMD"), std::string::npos);
+    Finish();
+}
+
+const std::string kFileLine = "-rw-r--r-- 1 u g 5 Jan 1 2020 a.txt\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FtpRemoveFolderListingTest,
+    ::testing::Values(SubListing{"Refused", "550 Permission denied.\r\n", "", "", false, -2},
+                      SubListing{"RefusedAsMissing", "550 /top/sub: No such file or directory\r\n", "", "", false, -2},
+                      SubListing{"AbortedAfterData", "150 list\r\n", kFileLine, "451 Aborted.\r\n", false, -2},
+                      SubListing{"RefusedAfterStart", "150 list\r\n", "", "550 No files found.\r\n", false, -2},
+                      SubListing{"StartedTwice", "150 list\r\n", "", "150 list again\r\n", false, -2},
+                      SubListing{"NoFilesFound", "550 No files found.\r\n", "", "", true, 0},
+                      SubListing{"DirectoryEmpty", "550 Directory is empty\r\n", "", "", true, 0}),
+    [](const ::testing::TestParamInfo<SubListing>& info) { return std::string(info.param.name); });
+
 } // namespace

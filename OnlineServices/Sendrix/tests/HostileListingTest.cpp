@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,21 +59,24 @@ bool MakeListing(const std::vector<std::pair<bool, std::wstring>>& names, CFtpLi
 }
 
 // A folder tree in memory that removals change, as an honest server's;
-// folders named in refused cannot be removed.
+// folders named in refused cannot be removed, those in unlistable cannot
+// be listed.
 struct MemoryTree {
     std::map<std::wstring, bool> entries; // path -> is a folder
     std::set<std::wstring> refused;
+    std::set<std::wstring> unlistable;
     std::vector<std::wstring> removed; // in the order of the removals
 
     RemoveFolderSteps Steps() {
         RemoveFolderSteps steps;
         steps.list = [this](const CBasicString& folder, CFtpListing& listing) {
+            if (unlistable.count(folder.GetString())) return ListingOutcome::kFailed;
             std::vector<std::pair<bool, std::wstring>> names = {{true, L"."}, {true, L".."}};
             const std::wstring prefix = std::wstring(folder.GetString()) + L"/";
             for (const auto& [path, isFolder] : entries)
                 if (path.compare(0, prefix.size(), prefix) == 0 && path.find(L'/', prefix.size()) == std::wstring::npos)
                     names.push_back({isFolder, path.substr(prefix.size())});
-            return MakeListing(names, listing);
+            return MakeListing(names, listing) ? ListingOutcome::kListed : ListingOutcome::kTooLong;
         };
         steps.removeFile = [this](const CBasicString& path) { return Remove(path.GetString(), false); };
         steps.removeFolder = [this](const CBasicString& path) { return Remove(path.GetString(), true); };
@@ -102,7 +106,7 @@ RemoveFolderSteps ShapeSteps(const std::string& shape, long long& removals) {
             return fits;
         });
         listing.Order();
-        return fits;
+        return fits ? ListingOutcome::kListed : ListingOutcome::kTooLong;
     };
     steps.removeFile = steps.removeFolder = [&removals](const CBasicString&) {
         ++removals;
@@ -158,6 +162,56 @@ TEST(RemoveFolderTreeTest, RemovesAnHonestTreeAndPassesOverWhatStays) {
     EXPECT_EQ(0, RemoveFolderTree(L"/top", stuck.Steps(), limit));
     EXPECT_EQ(RemoveLimit::kNone, limit);
     EXPECT_EQ((std::vector<std::wstring>{L"/top/c", L"/top/z.txt"}), stuck.removed);
+}
+
+// A folder that could not be listed is no empty folder: the removal stops
+// there, and neither it nor a folder above it is removed (what was removed
+// before stays removed).
+TEST(RemoveFolderTreeTest, AFolderThatCannotBeListedStopsTheRemoval) {
+    MemoryTree tree;
+    tree.entries = {{L"/top/a", true}, {L"/top/a/x.txt", false}, {L"/top/b", true}, {L"/top/c", true}};
+    tree.unlistable = {L"/top/b"};
+    RemoveLimit limit = RemoveLimit::kNone;
+    EXPECT_EQ(0, RemoveFolderTree(L"/top", tree.Steps(), limit));
+    EXPECT_EQ(RemoveLimit::kListingFailed, limit);
+    EXPECT_EQ((std::vector<std::wstring>{L"/top/a/x.txt", L"/top/a"}), tree.removed);
+    EXPECT_NE(RemoveLimitText(L"/top", limit).Find(L"could not be listed"), -1);
+
+    tree.unlistable = {L"/top"};
+    EXPECT_EQ(0, RemoveFolderTree(L"/top", tree.Steps(), limit));
+    EXPECT_EQ(RemoveLimit::kListingFailed, limit);
+    EXPECT_EQ(2u, tree.removed.size());
+}
+
+// A clock of the removal's time bound that a step at a time moves on by
+// this many milliseconds.
+std::atomic<long long> g_clockNow{0};
+std::atomic<long long> g_clockStep{0};
+long long SteppingClock() { return g_clockNow += g_clockStep; }
+
+// Sets the removal's clock going in steps for as long as it lives.
+struct SteppingClockScope {
+    explicit SteppingClockScope(long long step) {
+        g_clockNow = 0;
+        g_clockStep = step;
+        SetRemoveClockForTests(SteppingClock);
+    }
+    ~SteppingClockScope() { SetRemoveClockForTests(nullptr); }
+};
+
+// A tree of many small folders costs a listing or two for every removal:
+// the removal ends at its time, with the documented bounds of entries and
+// names far off, and begins no step after it.
+TEST(RemoveFolderTreeTest, ATreeOfManySmallFoldersEndsAtTheRemovalsTime) {
+    SteppingClockScope clock(50);
+    long long removals = 0;
+    RemoveLimit limit = RemoveLimit::kNone;
+    EXPECT_EQ(0, RemoveFolderTree(L"/top", ShapeSteps("branching", removals), limit));
+    EXPECT_EQ(RemoveLimit::kTooSlow, limit);
+    EXPECT_GT(removals, 0);
+    EXPECT_LT(removals, kMaxRemoveSeconds * 1000 / 50);
+    EXPECT_LE(g_clockNow.load(), kMaxRemoveSeconds * 1000 + 50);
+    EXPECT_NE(RemoveLimitText(L"/top", limit).Find(L"ran past 100 seconds"), -1);
 }
 
 // Servers that list without end are stopped at the documented bounds:
@@ -311,6 +365,36 @@ TEST_P(HostileListingTest, RemoveFolderEndsAtItsBoundsWithASmallHeap) {
         for (const std::wstring& text : c.logged) EXPECT_TRUE(sendrixtest::LogMentions(client.Log(), text)) << text;
         EXPECT_EQ(c.removals, client.Removals());
     }
+}
+
+// A server that lists a tree of many small folders (two a level, 40 deep)
+// is given up on at the removal's time, short of its bound of entries: the
+// removal's clock moves on a second a step here, as against a server slow
+// to answer.
+TEST_P(HostileListingTest, ATreeOfManySmallFoldersEndsAtTheRemovalsTime) {
+    SteppingClockScope clock(1000);
+    HostileClient client(GetParam(), "branching", m_folder.Path());
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(0, client.RemoveFolder(L"/top"));
+    EXPECT_EQ(-2, client.Connection()->GetLastError());
+    EXPECT_TRUE(sendrixtest::LogMentions(client.Log(), L"ran past 100 seconds"));
+    EXPECT_GT(client.Removals(), 0);
+    EXPECT_LT(client.Removals(), kMaxRemoveSeconds);
+}
+
+// An SFTP listing that fails (here after its first line, as the agent
+// fails one past its bound of names) ends the removal with -2, and nothing
+// is removed: not the folder, which a server might remove with all it
+// holds.
+TEST(HostileSFtpListingTest, AListingThatFailsRemovesNothing) {
+    CBasicSocket::SetReceiveTimeout(20000);
+    kvxtest::TempFolder folder;
+    HostileClient client(true, "unlistable", folder.Path());
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(0, client.RemoveFolder(L"/top"));
+    EXPECT_EQ(-2, client.Connection()->GetLastError());
+    EXPECT_TRUE(sendrixtest::LogMentions(client.Log(), L"could not be listed"));
+    EXPECT_EQ(0, client.Removals());
 }
 
 // An FTP server that sends what gives no entry, lines the parser does not

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OnlineServices/Sendrix/ExchangeDeadline.h"
+#include "OnlineServices/Sendrix/ReplyBound.h"
 #include "OnlineServices/Sendrix/SSLSocket.h"
 #include "OnlineServices/Sendrix/tests/support/LogEvents.h"
 #include "testing/CertFactory.h"
@@ -217,6 +218,51 @@ TEST_F(SMTPEmailTest, AReplyThatNeverEndsIsGivenUpInBoundedTime) {
     CExchangeDeadline::SetTimeout(60000);
 }
 
+// A server that sends continuation lines (or a line) without end, to the
+// greeting or to HELO, is given up on at the reply's bound of lines and
+// bytes, however fast it sends: Connect fails at once, even when the
+// server ends the reply later, and the peer is let go.
+TEST_F(SMTPEmailTest, RepliesPastTheirBoundOfLinesAndBytesFailTheConnection) {
+    CBasicSocket::SetReceiveTimeout(2000);
+    // Continuation lines of a code: one past the bound of lines, or of 400
+    // characters each up to one past the bound of bytes.
+    auto manyLines = [](const std::string& code) {
+        std::string lines;
+        for (int i = 0; i <= kMaxReplyLines; ++i) lines += code + "-x\r\n";
+        return lines;
+    };
+    auto longLines = [](const std::string& code) {
+        std::string lines;
+        while (lines.size() <= kMaxReplyBytes) lines += code + "-" + std::string(400, 'w') + "\r\n";
+        return lines;
+    };
+    const std::string endlessLine = "220-" + std::string(kMaxReplyBytes + 1, 'e') + "\r\n";
+    struct Case {
+        const char* what;
+        std::string greeting;
+        std::string heloReply; // none: HELO is not to be sent
+    } cases[] = {
+        {"a greeting of too many lines", manyLines("220") + "220 ready\r\n", ""},
+        {"a greeting of too many bytes", longLines("220") + "220 ready\r\n", ""},
+        {"a greeting line without end", endlessLine + "220 ready\r\n", ""},
+        {"an answer to HELO of too many lines", "220 ready\r\n", manyLines("250") + "250 ok\r\n"},
+        {"an answer to HELO of too many bytes", "220 ready\r\n", longLines("250") + "250 ok\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer;
+        peer.SetStepTimeout(5000);
+        peer.Send(c.greeting);
+        if (!c.heloReply.empty()) peer.ExpectLine("HELO Morvane").Send(c.heloReply);
+        peer.ExpectClose();
+        CSMTPEmail email(&m_log);
+        EXPECT_EQ(Connect(email, peer), 0);
+        EXPECT_EQ(email.Quit(), 1);
+        peer.Finish();
+        EXPECT_EQ(peer.Received(), c.heloReply.empty() ? "" : "HELO Morvane\r\n");
+    }
+}
+
 TEST_F(SMTPEmailTest, ImplicitTlsToATrustedServerOnly) {
     kvxtest::TestCertificate self = kvxtest::CertFactory::Shared().SelfSigned();
     ScriptedPeer untrusted;
@@ -270,6 +316,28 @@ TEST_F(SMTPEmailTest, RefusedRecipientListsAndSenders) {
     EXPECT_EQ(email.SetSender(L""), 0);
     EXPECT_EQ(email.SendMail(L"s@x.org\r\nRCPT TO:<z@z>", L"a@x.org", L"", L""), 0);
     EXPECT_EQ(EventCodes(m_log, kCategory), std::vector<int>{5});
+}
+
+// A message whose every recipient was refused (or whose list named none)
+// is not sent, not even begun, to a server that would take a message
+// without a recipient.
+TEST_F(SMTPEmailTest, AMessageWithoutRecipientsIsNotSent) {
+    CBasicSocket::SetReceiveTimeout(2000);
+    for (const wchar_t* list : {L"nobody", L"@x.org;@y.org"}) {
+        SCOPED_TRACE(kvxtest::Narrow(list));
+        ScriptedPeer peer;
+        Bye(Greet(peer));
+        m_log.Clear();
+        EXPECT_EQ(Session(peer,
+                          [list](CSMTPEmail& email) {
+                              email.SetSender(L"s@x.org");
+                              email.AddRecipients(list, 0);
+                              return email.Send();
+                          }),
+                  0);
+        EXPECT_EQ(peer.Received(), "HELO Morvane\r\nQuit\r\n");
+        EXPECT_EQ(EventTexts(9).size(), 1u);
+    }
 }
 
 TEST_F(SMTPEmailTest, LineBreaksInTheSubjectAreRefusedBeforeAnyTraffic) {

@@ -22,7 +22,10 @@
 //                           the hostile shape of that name
 //                           (support/HostileShapes.h) and take every
 //                           removal; flood sends its lines whatever the
-//                           channel's bound
+//                           channel's bound;
+//                         unlistable: fail every listing after its first
+//                           line, as the agent fails one past its bound of
+//                           names, and take every removal
 //   KVX_FAKE_SFTP_RECORD  a file that gets one line per request:
 //                         "<code> <length> <hex of the data>", and "0 0 "
 //                         when the agent ends because the library ended
@@ -95,7 +98,7 @@ private:
     // A hostile shape takes every removal and lists the same again.
     static bool Hostile() {
         const std::string mode = Mode();
-        return mode == "wide" || mode == "branching" || mode == "flood";
+        return mode == "wide" || mode == "branching" || mode == "flood" || mode == "unlistable";
     }
 
     void Result(uint32_t code, bool ok, const std::string& error) {
@@ -146,6 +149,12 @@ private:
                 return m_channel.Post(6, (uint32_t)line.size(), line.data());
             });
             m_channel.Post(6, 0, nullptr);
+            return;
+        }
+        if (mode == "unlistable") {
+            const std::string line = "+/,m0,\tsub";
+            m_channel.Post(6, (uint32_t)line.size(), line.data());
+            m_channel.PostText(19, std::string("Unable to list ") + path + ": it holds more than 100001 entries");
             return;
         }
         if (Mode() == "endless") {
