@@ -134,9 +134,30 @@ int SplitCommaLine(const std::string& line, ImportedPair& pair) {
     return 1;
 }
 
+// A CR that is not the start of a CR LF: it ends a line by itself.
+bool IsLoneCr(const std::string& text, size_t at) {
+    return text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+}
+
+// Where the line that goes on at from ends: its LF (also that of a CR LF),
+// a CR alone, or the end of the text.
+size_t LineEndFrom(const std::string& text, size_t from) {
+    for (size_t at = from; at < text.size(); ++at)
+        if (text[at] == '\n' || IsLoneCr(text, at)) return at;
+    return text.size();
+}
+
+// The line ends from from up to (not with) to.
+int CountLineEnds(const std::string& text, size_t from, size_t to) {
+    int ends = 0;
+    for (size_t at = from; at < to; ++at)
+        if (text[at] == '\n' || IsLoneCr(text, at)) ++ends;
+    return ends;
+}
+
 // The end of a tab record that starts at start, whose first line ends at
-// lineEnd (its LF, or the end of the text), when it runs over more than one
-// line (the LF that ends it, or the end of the text): a field quoted whole
+// lineEnd (its line end, or the end of the text), when it runs over more
+// than one line (the line end that ends it, or the end of the text): a field quoted whole
 // (the word at the start, the meaning right after the separator) may hold
 // line ends, when it is closed where its field ends: the word's by the
 // separator, the meaning's by a line end or the end of the text. npos when
@@ -164,22 +185,23 @@ size_t MultiLineTabRecordEnd(const std::string& text, size_t start, size_t lineE
         const size_t close = ClosingQuote(text, meaning);
         if (close != npos) {
             size_t end = close + 1;
-            if (end < text.size() && text[end] == '\r') ++end;
-            if (end == text.size() || text[end] == '\n') {
-                const size_t next = text.find('\n', meaning);
+            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+            if (end == text.size() || text[end] == '\n' || IsLoneCr(text, end)) {
+                const size_t next = LineEndFrom(text, meaning);
                 if (spans || next < close) return end;
             }
         }
     }
     if (!spans) return npos;
-    return std::min(text.find('\n', meaning), text.size());
+    return LineEndFrom(text, meaning);
 }
 
 // The records of a decoded text one after another, each with the numbers
-// of its first and last lines. A tab record is a line without its line end
-// (LF or CR LF), or more than one where a field quoted whole holds line
-// ends (MultiLineTabRecordEnd). A comma record ends with a line end outside
-// a quoted field; a quoted field runs over line ends (each kept as an LF).
+// of its first and last lines. LF, CR LF and CR alone end a line. A tab
+// record is a line without its line end, or more than one where a field
+// quoted whole holds line ends, kept as they are (MultiLineTabRecordEnd).
+// A comma record ends with a line end outside a quoted field; a quoted
+// field runs over line ends (each kept as an LF).
 // A quoted field that is never closed, or that runs over a line end and is
 // closed by a double quote that cannot end a field (one followed by more
 // than blanks before the next comma or line end), ends the reading:
@@ -201,10 +223,10 @@ public:
 private:
     bool NextTab(std::string& record) {
         const size_t start = m_pos;
-        const size_t lineEnd = std::min(m_text.find('\n', start), m_text.size());
+        const size_t lineEnd = LineEndFrom(m_text, start);
         size_t end = MultiLineTabRecordEnd(m_text, start, lineEnd);
         if (end == std::string::npos) end = lineEnd;
-        else m_line += static_cast<int>(std::count(m_text.begin() + start, m_text.begin() + end, '\n'));
+        else m_line += CountLineEnds(m_text, start, end);
         ++m_line;
         m_pos = end + 1;
         if (end > start && m_text[end - 1] == '\r') --end;
@@ -233,8 +255,8 @@ private:
                     m_brokenLine = quoteLine;
                     return false;
                 }
-            } else if (ch == '\n') {
-                if (!record.empty() && record.back() == '\r') record.pop_back();
+            } else if (ch == '\n' || IsLoneCr(m_text, i)) {
+                if (ch == '\n' && !record.empty() && record.back() == '\r') record.pop_back();
                 ++m_line;
                 if (quoted) {
                     record += '\n';
@@ -405,14 +427,7 @@ void ZeroUnpairedSurrogates(std::string& bytes, int type) {
     }
 }
 
-// Every CR that does not start a CR LF becomes an LF: LF, CR LF and CR
-// alone each end a line, in the scan of the lines as here.
-void EndLinesAtLoneCr(std::string& text) {
-    for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
-        if (at + 1 == text.size() || text[at + 1] != '\n') text[at] = '\n';
-}
-
-// The file's bytes as UTF-8 text with LF or CR LF line ends, and the lines
+// The file's bytes as UTF-8 text, and the lines
 // that hold bytes that are not text of the file's type (TextFile.h). The
 // bytes are taken: UTF-8 stays where it is; other types are decoded piece
 // by piece, and a file that mixes UTF-8 lines with lines of the ANSI code
@@ -433,11 +448,9 @@ std::string ImportText(std::string& bytes, TextLines& lines) {
             bytes.erase(0, mark);
             text.swap(bytes);
         }
-        EndLinesAtLoneCr(text);
     } else {
         ZeroUnpairedSurrogates(bytes, type);
         text = DecodeTextAsUtf8(data, bytes.size(), type);
-        EndLinesAtLoneCr(text);
         lines = ScanTextLines(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
     }
     std::string().swap(bytes);
@@ -456,7 +469,7 @@ void DropLineStartMarks(std::string& text) {
             i += 3;
             continue;
         }
-        lineStart = text[i] == '\n';
+        lineStart = text[i] == '\n' || IsLoneCr(text, i);
         text[out++] = text[i++];
     }
     text.resize(out);

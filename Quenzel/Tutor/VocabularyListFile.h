@@ -17,7 +17,7 @@
 // where such lines are many (a binary file) is refused. A file of the ANSI
 // code page that also holds lines of valid UTF-8 reads those lines as
 // UTF-8 and names the lines it read in the code page. LF, CR LF or CR
-// alone ends a line (a CR alone inside a quoted field too). A tab
+// alone ends a line. A tab
 // line: the text before the first tab is the word, the rest the meaning,
 // with every tab dropped except one that directly follows a dropped tab.
 // Each is trimmed of white space and then of double quotes at both ends,
@@ -64,7 +64,7 @@ struct ImportedPair {
 // Splits one decoded line (UTF-8, without its line end): 1 when it gives a
 // word and a meaning.
 int SplitImportLine(const std::string& line, int kind, ImportedPair& pair);
-// The lines of a decoded text: LF or CR LF ends a line. A comma file's
+// The lines of a decoded text: LF, CR LF or CR alone ends a line. A comma file's
 // quoted field keeps its line ends inside (as LF); when one is never closed
 // (or, having run over a line end, is closed by a double quote that cannot
 // end a field), nothing is given and brokenLine gets the number of the line

@@ -112,6 +112,8 @@ TEST(ListFileLines, SplitRules) {
 
 TEST(ListFileLines, LineEnds) {
     EXPECT_EQ(SplitImportText("a\r\nb\nc", LIST_FILE_TAB), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SplitImportText("a,b\rc,d\r\n\"e\rf\",g\r", LIST_FILE_COMMA),
+              (std::vector<std::string>{"a,b", "c,d", "\"e\nf\",g"}));
     // A quoted comma field runs over its line end.
     EXPECT_EQ(SplitImportText("\"two\r\nlines\",x\r\ny,z\r\n", LIST_FILE_COMMA),
               (std::vector<std::string>{"\"two\nlines\",x", "y,z"}));
@@ -126,6 +128,10 @@ TEST(ListFileLines, LineEnds) {
         {"\"two\nwords\"\tm\nx\ty", {"\"two\nwords\"\tm", "x\ty"}},
         {"w\t\"open\r\nx\ty\r\n", {"w\t\"open", "x\ty"}},
         {"w\t\"open\r\nx\ty\"z\r\nq\tr", {"w\t\"open", "x\ty\"z", "q\tr"}},
+        // A CR alone ends a line, but inside a field quoted whole it stays.
+        {"a\tb\rc\td\r\ne\tf", {"a\tb", "c\td", "e\tf"}},
+        {"w\t\"two\rlines\"\rx\ty\r", {"w\t\"two\rlines\"", "x\ty"}},
+        {"\"two\rwords\"\tm\nx\ty", {"\"two\rwords\"\tm", "x\ty"}},
     };
     for (const Case& c : tabCases) EXPECT_EQ(SplitImportText(c.text, LIST_FILE_TAB), c.lines) << c.text;
 }
@@ -214,6 +220,7 @@ TEST_F(ListFileTest, ExportThenImportGivesTheSamePairs) {
                             {L" padded ", L"\tmeaning\t"},
                             {L"tab\tword", L"\"half"},
                             {L"two\r\nlines", L"line\nand\r\nmore"},
+                            {L"lone\rCR", L"a\rb"},
                             {L"plain", L"text"}};
     const int64_t tabList = StoreList(m_app.GetDataBase(), L"Tabs", from, to, tabPairs);
     const std::string tabPath = m_data.Sub("out.txt");
