@@ -192,6 +192,10 @@ Utf16Look LookAsUtf16(const unsigned char* bytes, size_t size, bool bigEndian) {
 // without a mark, else 0.
 int Utf16TypeOf(const unsigned char* bytes, size_t size) {
     if (!bytes || size < 2) return 0;
+    // Either sign of UTF-16 (tabs and line ends as whole units, or units
+    // with a zero high byte) holds a zero byte; text of one byte a
+    // character seldom does.
+    if (!std::memchr(bytes, 0, size & ~size_t(1))) return 0;
     const Utf16Look little = LookAsUtf16(bytes, size, false);
     const Utf16Look big = LookAsUtf16(bytes, size, true);
     const bool isLittle = little.LooksLikeText(), isBig = big.LooksLikeText();
