@@ -9,7 +9,9 @@
 #   tools/test.sh --werror the optimised build of the libraries and programs
 #                          with warnings as errors in build-werror/, without
 #                          the tests (the sanitizer build builds and runs
-#                          them, with more checks)
+#                          them, with more checks) but for the few that
+#                          cannot run under the address sanitizer (a limit
+#                          of the address space), which it builds and runs
 #   tools/test.sh --ci     what CI runs: the default, --werror and --fuzz; the
 #                          sanitizer build first, with warnings as errors (so
 #                          that the tests too are checked for warnings),
@@ -100,10 +102,14 @@ werror_build() {
   # In batches (a unity build), which halves its time; the sanitizer build
   # compiles file by file, so every file is still checked on its own. The
   # tests are left out: they are most of the tree's compile time, and CI's
-  # sanitizer build compiles them with warnings as errors.
+  # sanitizer build compiles them with warnings as errors. The tests that
+  # skip under the address sanitizer (KVX_BUILD_LIMIT_TESTS: one small
+  # suite) are built and run here instead.
   step "optimised build with warnings as errors" \
     configure_and_build build-werror -DKVX_SANITIZE=OFF -DKVX_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DKVX_UNITY_BUILD=ON \
-    -DKVX_BUILD_TESTS=OFF
+    -DKVX_BUILD_TESTS=OFF -DKVX_BUILD_LIMIT_TESTS=ON || return 1
+  step "optimised tests without the sanitizer" \
+    ctest --test-dir build-werror --output-on-failure --no-tests=error -j 1 --timeout 600
 }
 
 # One fuzz target: its seed corpus, then new inputs for a fixed time. New

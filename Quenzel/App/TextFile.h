@@ -59,27 +59,40 @@ private:
 };
 
 // The text type of the bytes. A text without a byte-order mark that is not
-// UTF-16 is scanned whole (ScanTextLines); lines, when given, then receives
-// that scan, and is left as it was for the other types.
+// UTF-16 (LooksLikeUtf16) is scanned whole (ScanTextLines); lines, when
+// given, then receives that scan, and is left as it was for the other types.
 struct TextLines;
 int GetTextType(const unsigned char* bytes, size_t size, TextLines* lines = nullptr);
 
+// The line numbers a scan keeps of each kind of line it names: a message
+// shows no more, however many there are.
+constexpr size_t kTextLinesNamed = 10;
+
 // The lines of a text of one byte a character (UTF-8, ASCII or the ANSI
-// code page), as ScanTextLines finds them.
+// code page), as ScanTextLines finds them. LF, CR LF and CR alone each end
+// a line.
 struct TextLines {
     // TEXT_TYPE_UTF8, TEXT_TYPE_ASCII or TEXT_TYPE_ANSI (TEXT_TYPE_EMPTY
     // for no bytes).
     int type = TEXT_TYPE_EMPTY;
-    // The lines: an LF ends a line, or a CR in a text without any LF; a
-    // last line without its end counts.
+    // The lines: a last line without its end counts.
     int lines = 0;
     // The lines that hold more than a line end.
     int filledLines = 0;
-    // The 1-based numbers of the lines that hold bytes that are not text,
-    // ascending: a zero byte, a control character other than tab, line
-    // feed, vertical tab, form feed and carriage return, or DEL; and in a
-    // UTF-8 text a byte that starts or continues no valid sequence.
+    // The lines that hold bytes that are not text: a zero byte, a control
+    // character other than tab, line feed, vertical tab, form feed and
+    // carriage return, or DEL; and in a UTF-8 text a byte that starts or
+    // continues no valid sequence. How many, and the 1-based numbers of the
+    // first kTextLinesNamed of them, ascending.
+    int badLineCount = 0;
     std::vector<int> badLines;
+    // A text of the ANSI code page that also holds lines of valid UTF-8
+    // (mixed): each line is read by its own bytes (DecodeMixedTextAsUtf8),
+    // and the lines read in the code page are counted and the first
+    // kTextLinesNamed of them named here. 0 and empty when not mixed.
+    bool mixed = false;
+    int ansiLineCount = 0;
+    std::vector<int> ansiLines;
     // The bytes that are control characters (as above), and whether they
     // make the text a binary file: at least 8 of them, in more than a
     // quarter of the lines. A text with a few stray bytes, even a long run
@@ -88,23 +101,38 @@ struct TextLines {
     bool binary = false;
 };
 
-// Scans a whole text without a byte-order mark. Its type: UTF-8 when
-// every byte above 0x7F belongs to a valid UTF-8 sequence (ASCII without
-// any); otherwise the lines holding bytes that are not UTF-8 are weighed
-// against the lines whose multi-byte sequences are all valid: more than
-// four of the first to one of the second make it the ANSI code page (text
-// of that code page seldom holds a valid sequence by chance), fewer make
-// it UTF-8 with a few bad lines. A sequence cut off by the end of the
-// bytes counts as valid for the type (the bytes may be the start of a
-// longer text) and makes its line bad. utf8 takes the text as UTF-8
-// whatever it holds (a byte-order mark said so).
+// Scans a whole text without a byte-order mark, keeping no more than a
+// message shows. Its type: UTF-8 when every byte above 0x7F belongs to a
+// valid UTF-8 sequence (ASCII without any); otherwise the lines holding
+// bytes that are not UTF-8 are weighed against the lines whose multi-byte
+// sequences are all valid: more than four of the first to one of the
+// second make it the ANSI code page (text of that code page seldom holds a
+// valid sequence by chance), fewer make it UTF-8 with a few bad lines. An
+// ANSI text that holds lines of valid UTF-8 is mixed: those lines stay
+// UTF-8. A sequence cut off by the end of the bytes counts as valid for the
+// type (the bytes may be the start of a longer text) and makes its line
+// bad. utf8 takes the text as UTF-8 whatever it holds (a byte-order mark
+// said so).
 TextLines ScanTextLines(const unsigned char* bytes, size_t size, bool utf8 = false);
-// The text type of the first kTextTypeSample bytes of the file.
+// 1 when the UTF-8 bytes are all text: valid UTF-8 without a zero byte, a
+// control character other than tab, line feed, vertical tab, form feed and
+// carriage return, or DEL (a line the scan would not name).
+int IsTextOnly(const char* bytes, size_t size);
+// The text type of the first kTextTypeSample bytes of the file; a file
+// that is not a regular file (a pipe, a device, a socket, a folder) is not
+// read and gives TEXT_TYPE_EMPTY, as does one that cannot be opened.
 int GetFileTextType(const wchar_t* path);
+// The file opened for reading, never waiting for a writer or a device:
+// null when it cannot be opened or (notRegular set) is not a regular file.
+// A symbolic link to a regular file is read.
+FILE* OpenRegularFileToRead(const wchar_t* path, bool* notRegular = nullptr);
 // 1 when the bytes look like UTF-16 text without a mark, little endian or
-// (bigEndian) big endian: an even size, no code unit 0 before the end, no
-// unpaired surrogate, and most code units in the ranges of letters and
-// punctuation.
+// (bigEndian) big endian, in any script: its tabs and line ends stand as
+// whole code units (or, in a text without them, most units have a zero
+// high byte and few a zero low byte), and nearly all units other than zero
+// are text. A few zero units and surrogates alone do not change the type:
+// they cost their lines. When the bytes would pass both ways, the way with
+// more such units counts. An odd last byte is ignored.
 int LooksLikeUtf16(const unsigned char* bytes, size_t size, bool bigEndian = false);
 // The text of the bytes of a file of the type, without its byte-order mark:
 // UTF-16 as UTF-16, UTF-8 as UTF-8, anything else as the ANSI code page.
@@ -112,3 +140,7 @@ std::wstring DecodeText(const unsigned char* bytes, size_t size, int type);
 // The same text in UTF-8 (as WideToUtf8 gives it), made piece by piece
 // without a wide copy of the whole text.
 std::string DecodeTextAsUtf8(const unsigned char* bytes, size_t size, int type);
+// A mixed text (TextLines::mixed) in UTF-8: each line whose bytes are valid
+// UTF-8 as it stands, every other line from the ANSI code page; the line
+// ends as they are.
+std::string DecodeMixedTextAsUtf8(const unsigned char* bytes, size_t size);

@@ -567,10 +567,11 @@ DWORD CEditListDlg::RunInstance() {
                 end->flags = MB_ICONERROR;
                 end->text.Format(QuenzelString(kNothingToImport).GetString(), m_importPath.GetString());
             }
-            // Lines that hold bytes that are not text were left out: the
-            // user is told which.
+            // Lines that hold bytes that are not text were left out, or
+            // lines of a file that mixes UTF-8 and the ANSI code page were
+            // read in the code page: the user is told which.
             const ListFileProblem& problem = m_model.GetImportProblem();
-            if (problem.badLineCount > 0) {
+            if (problem.NamesLines()) {
                 if (end->flags == 0) end->flags = MB_ICONWARNING;
                 if (!end->text.IsEmpty()) end->text += L"\n\n";
                 end->text += FormatImportProblem(problem, m_importPath.GetString()).GetString();

@@ -67,6 +67,10 @@ const StringTableEntry kStrings[] = {
     {31894, L"Lines left out of the file (%s) because they hold bytes that are not text (a zero byte, a control "
             L"character or a byte that is not UTF-8): %s."},
     {31895, L"%s and %d more"},
+    {31896, L"Lines of the file (%s) read in the ANSI code page (Windows-1252), because they hold bytes that are not "
+            L"UTF-8 while other lines of the file are UTF-8; please check them: %s."},
+    {31897, L"The file (%s) is not a regular file (but a pipe, a device, a socket or a folder) and was not read. The "
+            L"file was not imported."},
     {31991, L"The file holds no word and meaning to import; nothing was imported.\n%s"},
     // The name of new rows that the program's end stores without a name.
     {31992, L"Unnamed list"},

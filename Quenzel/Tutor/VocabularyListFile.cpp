@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <new>
 
 #include "DataBase/AbstractDataBase.h"
@@ -133,9 +134,30 @@ int SplitCommaLine(const std::string& line, ImportedPair& pair) {
     return 1;
 }
 
+// A CR that is not the start of a CR LF: it ends a line by itself.
+bool IsLoneCr(const std::string& text, size_t at) {
+    return text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n');
+}
+
+// Where the line that goes on at from ends: its LF (also that of a CR LF),
+// a CR alone, or the end of the text.
+size_t LineEndFrom(const std::string& text, size_t from) {
+    for (size_t at = from; at < text.size(); ++at)
+        if (text[at] == '\n' || IsLoneCr(text, at)) return at;
+    return text.size();
+}
+
+// The line ends from from up to (not with) to.
+int CountLineEnds(const std::string& text, size_t from, size_t to) {
+    int ends = 0;
+    for (size_t at = from; at < to; ++at)
+        if (text[at] == '\n' || IsLoneCr(text, at)) ++ends;
+    return ends;
+}
+
 // The end of a tab record that starts at start, whose first line ends at
-// lineEnd (its LF, or the end of the text), when it runs over more than one
-// line (the LF that ends it, or the end of the text): a field quoted whole
+// lineEnd (its line end, or the end of the text), when it runs over more
+// than one line (the line end that ends it, or the end of the text): a field quoted whole
 // (the word at the start, the meaning right after the separator) may hold
 // line ends, when it is closed where its field ends: the word's by the
 // separator, the meaning's by a line end or the end of the text. npos when
@@ -163,22 +185,23 @@ size_t MultiLineTabRecordEnd(const std::string& text, size_t start, size_t lineE
         const size_t close = ClosingQuote(text, meaning);
         if (close != npos) {
             size_t end = close + 1;
-            if (end < text.size() && text[end] == '\r') ++end;
-            if (end == text.size() || text[end] == '\n') {
-                const size_t next = text.find('\n', meaning);
+            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+            if (end == text.size() || text[end] == '\n' || IsLoneCr(text, end)) {
+                const size_t next = LineEndFrom(text, meaning);
                 if (spans || next < close) return end;
             }
         }
     }
     if (!spans) return npos;
-    return std::min(text.find('\n', meaning), text.size());
+    return LineEndFrom(text, meaning);
 }
 
 // The records of a decoded text one after another, each with the numbers
-// of its first and last lines. A tab record is a line without its line end
-// (LF or CR LF), or more than one where a field quoted whole holds line
-// ends (MultiLineTabRecordEnd). A comma record ends with a line end outside
-// a quoted field; a quoted field runs over line ends (each kept as an LF).
+// of its first and last lines. LF, CR LF and CR alone end a line. A tab
+// record is a line without its line end, or more than one where a field
+// quoted whole holds line ends, kept as they are (MultiLineTabRecordEnd).
+// A comma record ends with a line end outside a quoted field; a quoted
+// field runs over line ends (each kept as an LF).
 // A quoted field that is never closed, or that runs over a line end and is
 // closed by a double quote that cannot end a field (one followed by more
 // than blanks before the next comma or line end), ends the reading:
@@ -200,10 +223,10 @@ public:
 private:
     bool NextTab(std::string& record) {
         const size_t start = m_pos;
-        const size_t lineEnd = std::min(m_text.find('\n', start), m_text.size());
+        const size_t lineEnd = LineEndFrom(m_text, start);
         size_t end = MultiLineTabRecordEnd(m_text, start, lineEnd);
         if (end == std::string::npos) end = lineEnd;
-        else m_line += static_cast<int>(std::count(m_text.begin() + start, m_text.begin() + end, '\n'));
+        else m_line += CountLineEnds(m_text, start, end);
         ++m_line;
         m_pos = end + 1;
         if (end > start && m_text[end - 1] == '\r') --end;
@@ -232,8 +255,8 @@ private:
                     m_brokenLine = quoteLine;
                     return false;
                 }
-            } else if (ch == '\n') {
-                if (!record.empty() && record.back() == '\r') record.pop_back();
+            } else if (ch == '\n' || IsLoneCr(m_text, i)) {
+                if (ch == '\n' && !record.empty() && record.back() == '\r') record.pop_back();
                 ++m_line;
                 if (quoted) {
                     record += '\n';
@@ -276,9 +299,8 @@ void SetEnd(WorkerResult& end, UINT id, UINT flags, const wchar_t* path) {
 
 // Finds the first line longer than kMaxImportLineBytes while the file is
 // read, so that such a file is refused before the rest of it is read. A
-// line end is an LF code unit of the file's text type (a byte, or two bytes
-// at an even offset for UTF-16), or a CR while the file has shown no LF: a
-// file may end its lines with CR alone.
+// line end is an LF, a CR LF or a CR alone, each a code unit of the file's
+// text type (a byte, or two bytes at an even offset for UTF-16).
 class CLineBound {
 public:
     explicit CLineBound(int textType)
@@ -302,62 +324,47 @@ public:
                 }
                 unit = m_bigEndian ? (m_first << 8) | byte : (byte << 8) | m_first;
             }
-            if (unit == '\n') {
-                if (OwnLength() > kMaxImportLineBytes) return m_line;
-                m_sawLf = true;
+            const bool afterCr = m_afterCr;
+            m_afterCr = unit == '\r';
+            if (unit == '\n' && afterCr) continue; // the rest of a CR LF
+            if (unit == '\n' || unit == '\r') {
                 ++m_line;
                 m_length = 0;
-                m_lastCr = false;
                 continue;
             }
-            m_length += m_unit;
-            m_lastCr = unit == '\r';
-            if (m_sawLf) {
-                // Too long even if the next unit ends the line after a CR.
-                if (m_length > kMaxImportLineBytes + m_unit) return m_line;
-            } else if (unit == '\r') {
-                ++m_crLine;
-                m_segment = 0;
-            } else if ((m_segment += m_unit) > kMaxImportLineBytes) {
-                // Too long whether CR or LF end the file's lines.
-                return m_crLine;
-            }
+            if ((m_length += m_unit) > kMaxImportLineBytes) return m_line;
         }
         return 0;
     }
-    // The number of the last line when it has no line end and is overlong.
-    int Finish() const { return m_sawLf && OwnLength() > kMaxImportLineBytes ? m_line : 0; }
 
 private:
-    // The line's bytes so far without a CR that ends it.
-    int64_t OwnLength() const { return m_length - (m_lastCr ? m_unit : 0); }
-
     int m_unit;
     bool m_bigEndian;
     bool m_odd = false;
-    bool m_lastCr = false;
-    bool m_sawLf = false;
+    bool m_afterCr = false;
     unsigned m_first = 0;
     int m_line = 1;
     int64_t m_length = 0;
-    // Before the first LF: the lines as CR ends them.
-    int m_crLine = 1;
-    int64_t m_segment = 0;
 };
 
-enum ReadResult { READ_OK, READ_FAILED, READ_LONG_LINE };
+enum ReadResult { READ_OK, READ_FAILED, READ_LONG_LINE, READ_NOT_A_FILE, READ_STOPPED };
 
 // The whole file's bytes; fails when it cannot be read or is too large,
-// and stops at the first line longer than the bound (its number into
-// longLine) without reading further.
-ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine) {
-    CLineBound bound(GetFileTextType(path));
-    FILE* file = std::fopen(WideToUtf8(path).c_str(), "rb");
-    if (!file) return READ_FAILED;
+// refuses anything but a regular file before reading it, and stops at the
+// first line longer than the bound (its number into longLine) without
+// reading further. The file is opened once: its type comes from its first
+// bytes as read here. A cancel is seen every few megabytes.
+ReadResult ReadImportFile(const wchar_t* path, const ListFileProgress& progress, std::string& bytes, int& longLine) {
+    bool notRegular = false;
+    FILE* file = OpenRegularFileToRead(path, &notRegular);
+    if (!file) return notRegular ? READ_NOT_A_FILE : READ_FAILED;
     struct stat status {};
     if (fstat(fileno(file), &status) == 0 && status.st_size > 0)
         bytes.reserve(static_cast<size_t>(std::min<int64_t>(status.st_size, kMaxImportBytes)));
+    constexpr size_t kAskEvery = size_t(8) << 20;
     ReadResult result = READ_OK;
+    std::unique_ptr<CLineBound> bound;
+    size_t scanned = 0, asked = 0;
     char buffer[65536];
     size_t count;
     while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {
@@ -365,15 +372,31 @@ ReadResult ReadImportFile(const wchar_t* path, std::string& bytes, int& longLine
             result = READ_FAILED;
             break;
         }
-        longLine = bound.Scan(buffer, count);
+        bytes.append(buffer, count);
+        if (bytes.size() - asked >= kAskEvery) {
+            asked = bytes.size();
+            if (!progress.IsRunning()) {
+                result = READ_STOPPED;
+                break;
+            }
+        }
+        // The type is known once its sample is read (or the whole file).
+        if (!bound && bytes.size() < kTextTypeSample) continue;
+        if (!bound)
+            bound = std::make_unique<CLineBound>(GetTextType(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                             std::min(bytes.size(), kTextTypeSample)));
+        longLine = bound->Scan(bytes.data() + scanned, bytes.size() - scanned);
+        scanned = bytes.size();
         if (longLine > 0) {
             result = READ_LONG_LINE;
             break;
         }
-        bytes.append(buffer, count);
     }
     if (result == READ_OK && std::ferror(file)) result = READ_FAILED;
-    if (result == READ_OK && (longLine = bound.Finish()) > 0) result = READ_LONG_LINE;
+    if (result == READ_OK && !bound && !bytes.empty()) {
+        CLineBound whole(GetTextType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+        if ((longLine = whole.Scan(bytes.data(), bytes.size())) > 0) result = READ_LONG_LINE;
+    }
     std::fclose(file);
     if (result != READ_OK) std::string().swap(bytes);
     return result;
@@ -404,10 +427,11 @@ void ZeroUnpairedSurrogates(std::string& bytes, int type) {
     }
 }
 
-// The file's bytes as UTF-8 text with LF line ends (a file that ends its
-// lines with CR alone gets LF in their place), and the lines that hold
-// bytes that are not text of the file's type (TextFile.h). The bytes are
-// taken: UTF-8 stays where it is; other types are decoded piece by piece.
+// The file's bytes as UTF-8 text, and the lines
+// that hold bytes that are not text of the file's type (TextFile.h). The
+// bytes are taken: UTF-8 stays where it is; other types are decoded piece
+// by piece, and a file that mixes UTF-8 lines with lines of the ANSI code
+// page line by line.
 std::string ImportText(std::string& bytes, TextLines& lines) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     // The type's scan of a text without a mark is the scan of its lines.
@@ -417,11 +441,9 @@ std::string ImportText(std::string& bytes, TextLines& lines) {
         type == TEXT_TYPE_ANSI || type == TEXT_TYPE_UTF8 || type == TEXT_TYPE_ASCII || type == TEXT_TYPE_UTF8_BOM;
     if (eightBit) {
         const size_t mark = type == TEXT_TYPE_UTF8_BOM ? 3 : 0;
-        // A CR ends the lines of a text without LF, in the scan as here.
-        if (!std::memchr(data, '\n', bytes.size())) std::replace(bytes.begin(), bytes.end(), '\r', '\n');
         if (mark) lines = ScanTextLines(data + mark, bytes.size() - mark, true);
         if (type == TEXT_TYPE_ANSI) {
-            text = DecodeTextAsUtf8(data, bytes.size(), type);
+            text = lines.mixed ? DecodeMixedTextAsUtf8(data, bytes.size()) : DecodeTextAsUtf8(data, bytes.size(), type);
         } else {
             bytes.erase(0, mark);
             text.swap(bytes);
@@ -429,7 +451,6 @@ std::string ImportText(std::string& bytes, TextLines& lines) {
     } else {
         ZeroUnpairedSurrogates(bytes, type);
         text = DecodeTextAsUtf8(data, bytes.size(), type);
-        if (text.find('\n') == std::string::npos) std::replace(text.begin(), text.end(), '\r', '\n');
         lines = ScanTextLines(reinterpret_cast<const unsigned char*>(text.data()), text.size(), true);
     }
     std::string().swap(bytes);
@@ -448,7 +469,7 @@ void DropLineStartMarks(std::string& text) {
             i += 3;
             continue;
         }
-        lineStart = text[i] == '\n';
+        lineStart = text[i] == '\n' || IsLoneCr(text, i);
         text[out++] = text[i++];
     }
     text.resize(out);
@@ -573,18 +594,22 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
         {
             std::string bytes;
             int overlong = 0;
-            const ReadResult read = ReadImportFile(path, bytes, overlong);
+            const ReadResult read = ReadImportFile(path, progress, bytes, overlong);
             if (read == READ_LONG_LINE) return refuse(ListFileProblem::kLongLine, overlong);
+            if (read == READ_NOT_A_FILE) return refuse(ListFileProblem::kNotAFile, 0);
+            if (read == READ_STOPPED) return 0;
             if (read != READ_OK) {
                 ReportAssertion(0, kSourceFile, 420);
                 return 0;
             }
             text = ImportText(bytes, lines);
         }
-        problem->badLineCount = static_cast<int>(lines.badLines.size());
-        problem->badLines.assign(
-            lines.badLines.begin(),
-            lines.badLines.begin() + std::min<size_t>(lines.badLines.size(), ListFileProblem::kNamedBadLines));
+        static_assert(ListFileProblem::kNamedBadLines <= static_cast<int>(kTextLinesNamed),
+                      "the scan keeps the lines a message names");
+        problem->badLineCount = lines.badLineCount;
+        problem->badLines = lines.badLines;
+        problem->ansiLineCount = lines.ansiLineCount;
+        problem->ansiLines = lines.ansiLines;
         if (lines.binary) return refuse(ListFileProblem::kBinary, lines.badLines.front());
         DropLineStartMarks(text);
 
@@ -592,7 +617,6 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
         const int64_t leastRow = static_cast<int64_t>(sizeof(GridRow)) + 4 * TextHeapBytes(0);
         rows.reserve(before + static_cast<size_t>(std::min<int64_t>(lines.filledLines, rowBytes / leastRow)));
         int64_t taken = 0;
-        size_t nextBad = 0; // the first bad line not yet passed
         int added = 0;
         bool stopped = false;
         CImportRecords records(text, kind);
@@ -608,9 +632,11 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
                 stopped = true;
                 break;
             }
-            while (nextBad < lines.badLines.size() && lines.badLines[nextBad] < first) ++nextBad;
-            if (nextBad < lines.badLines.size() && lines.badLines[nextBad] <= last) continue;
-            if (record.empty() || !SplitImportLine(record, kind, pair)) continue;
+            // A record with bytes that are not text is left out: the scan
+            // named its lines.
+            if (record.empty() || (lines.badLineCount > 0 && !IsTextOnly(record.data(), record.size())) ||
+                !SplitImportLine(record, kind, pair))
+                continue;
             taken += static_cast<int64_t>(sizeof(GridRow)) + 2 * TextHeapBytes(pair.word.size()) +
                      2 * TextHeapBytes(pair.meaning.size());
             if (taken > rowBytes) return refuse(ListFileProblem::kTooLarge, first);
@@ -646,6 +672,27 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
     }
 }
 
+namespace {
+
+// "1, 2, 3" of the named lines, with "and N more" of the lines not named.
+CBasicString NameLines(const std::vector<int>& named, int count) {
+    CBasicString numbers;
+    for (size_t i = 0; i < named.size(); ++i) {
+        CBasicString number;
+        number.Format(i == 0 ? L"%d" : L", %d", named[i]);
+        numbers += number.GetString();
+    }
+    const int more = count - static_cast<int>(named.size());
+    if (more > 0) {
+        CBasicString all;
+        all.Format(QuenzelString(31895).GetString(), numbers.GetString(), more);
+        numbers = all;
+    }
+    return numbers;
+}
+
+} // namespace
+
 CBasicString FormatImportProblem(const ListFileProblem& problem, const wchar_t* path) {
     CBasicString text;
     if (!path) path = L"";
@@ -660,21 +707,18 @@ CBasicString FormatImportProblem(const ListFileProblem& problem, const wchar_t* 
     case ListFileProblem::kTooLarge:
         text.Format(QuenzelString(31893).GetString(), path, problem.line, static_cast<int>(kMaxImportRowBytes >> 20));
         return text;
+    case ListFileProblem::kNotAFile: text.Format(QuenzelString(31897).GetString(), path); return text;
     case ListFileProblem::kNone: break;
     }
-    if (problem.badLineCount == 0 || problem.badLines.empty()) return text;
-    CBasicString numbers;
-    for (size_t i = 0; i < problem.badLines.size(); ++i) {
-        CBasicString number;
-        number.Format(i == 0 ? L"%d" : L", %d", problem.badLines[i]);
-        numbers += number.GetString();
+    if (problem.badLineCount > 0 && !problem.badLines.empty())
+        text.Format(QuenzelString(31894).GetString(), path,
+                    NameLines(problem.badLines, problem.badLineCount).GetString());
+    if (problem.ansiLineCount > 0 && !problem.ansiLines.empty()) {
+        CBasicString ansi;
+        ansi.Format(QuenzelString(31896).GetString(), path,
+                    NameLines(problem.ansiLines, problem.ansiLineCount).GetString());
+        if (!text.IsEmpty()) text += L"\n\n";
+        text += ansi.GetString();
     }
-    const int more = problem.badLineCount - static_cast<int>(problem.badLines.size());
-    if (more > 0) {
-        CBasicString all;
-        all.Format(QuenzelString(31895).GetString(), numbers.GetString(), more);
-        numbers = all;
-    }
-    text.Format(QuenzelString(31894).GetString(), path, numbers.GetString());
     return text;
 }

@@ -7,13 +7,17 @@
 // so an old longer file keeps no tail and a failed export leaves the old
 // file as it was.
 //
-// Import: the file's text type is detected over the whole file (TextFile.h)
-// and the text decoded by it (a byte-order mark never reaches a word, nor
-// does one at the start of a later line). A UTF-8 file with a few bytes
-// that are not UTF-8 stays UTF-8: the lines holding such bytes, or a zero
-// byte or a control character in a file of any type, are left out and
-// named; a file where such lines are many (a binary file) is refused. LF
-// or CR LF ends a line, or CR alone in a file without any LF. A tab
+// Import: only a regular file (or a link to one) is read; a pipe, a
+// device, a socket or a folder is refused before it is opened for reading.
+// The file's text type is detected over the whole file (TextFile.h) and the
+// text decoded by it (a byte-order mark never reaches a word, nor does one
+// at the start of a later line). A UTF-8 file with a few bytes that are not
+// UTF-8 stays UTF-8: the lines holding such bytes, or a zero byte or a
+// control character in a file of any type, are left out and named; a file
+// where such lines are many (a binary file) is refused. A file of the ANSI
+// code page that also holds lines of valid UTF-8 reads those lines as
+// UTF-8 and names the lines it read in the code page. LF, CR LF or CR
+// alone ends a line. A tab
 // line: the text before the first tab is the word, the rest the meaning,
 // with every tab dropped except one that directly follows a dropped tab.
 // Each is trimmed of white space and then of double quotes at both ends,
@@ -60,7 +64,7 @@ struct ImportedPair {
 // Splits one decoded line (UTF-8, without its line end): 1 when it gives a
 // word and a meaning.
 int SplitImportLine(const std::string& line, int kind, ImportedPair& pair);
-// The lines of a decoded text: LF or CR LF ends a line. A comma file's
+// The lines of a decoded text: LF, CR LF or CR alone ends a line. A comma file's
 // quoted field keeps its line ends inside (as LF); when one is never closed
 // (or, having run over a line end, is closed by a double quote that cannot
 // end a field), nothing is given and brokenLine gets the number of the line
@@ -83,9 +87,10 @@ int ExportVocabularyList(CAbstractDataBase* database, int64_t listId, const wcha
 // not counted) is refused as soon as that line is met, without reading the
 // rest; a comma file with a quoted field left open, a binary file and a
 // file whose rows take more than kMaxImportRowBytes or more memory than
-// there is are refused: no rows are added and problem says why and at
-// which line. problem also names the lines left out for bytes that are not
-// text, whether the file was read or not.
+// there is, and a file that is not a regular file are refused: no rows
+// are added and problem says why and at which line. problem also names the
+// lines left out for bytes that are not text, and the lines of a mixed
+// file read in the ANSI code page, whether the file was read or not.
 int ImportVocabularyList(CAbstractDataBase* database, const wchar_t* path, int kind, const ListFileProgress& progress,
                          std::vector<GridRow>& rows, ListFileProblem* problem = nullptr);
 // The same with another bound of the rows' memory than kMaxImportRowBytes.
@@ -94,6 +99,7 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
                                ListFileProblem* problem = nullptr);
 
 // The message of the problem an import of path gave: why the file was not
-// imported (31890 to 31893), or else which lines were left out (31894);
-// empty when there is neither.
+// imported (31890 to 31893, 31897), or else which lines were left out
+// (31894) and which were read in the ANSI code page (31896); empty when
+// there is none of these.
 CBasicString FormatImportProblem(const ListFileProblem& problem, const wchar_t* path);

@@ -132,7 +132,61 @@ TEST(TextType, WhereUtf8WithAFewBadBytesEndsAndAnsiBegins) {
     // A byte-order mark says UTF-8 whatever the bytes hold.
     const TextLines marked = Scan(latin1, true);
     EXPECT_EQ(marked.type, TEXT_TYPE_UTF8);
-    EXPECT_EQ(marked.badLines.size(), 3000u);
+    EXPECT_EQ(marked.badLineCount, 3000);
+}
+
+// A file of the ANSI code page that also holds lines of valid UTF-8 keeps
+// those lines UTF-8; the lines read in the code page are named.
+TEST(TextType, LinesOfUtf8InAnAnsiTextStayUtf8) {
+    // Two lines with umlauts in UTF-8, ten with a pasted right single
+    // quote of the code page (0x92).
+    std::string mixed = "T\xC3\xBCr\tdoor\r\n";
+    for (int i = 0; i < 10; ++i) mixed += "it\x92s\tes ist\r\n";
+    mixed +=
+        "Stra\xC3\x9F"
+        "e\tstreet\r\n";
+    const TextLines lines = Scan(mixed);
+    EXPECT_EQ(lines.type, TEXT_TYPE_ANSI);
+    EXPECT_TRUE(lines.mixed);
+    EXPECT_EQ(lines.ansiLineCount, 10);
+    EXPECT_EQ(lines.ansiLines, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_TRUE(lines.badLines.empty());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(mixed.data());
+    std::string want = "T\xC3\xBCr\tdoor\r\n";
+    for (int i = 0; i < 10; ++i) want += "it\xE2\x80\x99s\tes ist\r\n";
+    want +=
+        "Stra\xC3\x9F"
+        "e\tstreet\r\n";
+    EXPECT_EQ(DecodeMixedTextAsUtf8(bytes, mixed.size()), want);
+
+    // A line that holds both is read in the code page and named; a line cut
+    // off at the end too; a pure ANSI text is not mixed.
+    const std::string both = "T\xC3\xBCr \xFC\tdoor\nT\xC3\xBCr\tdoor\n" + WordLines(10, true, "\n") + "x\xC3";
+    const TextLines bothLines = Scan(both);
+    EXPECT_TRUE(bothLines.mixed);
+    EXPECT_EQ(bothLines.ansiLines, (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(bothLines.ansiLineCount, 12);
+    EXPECT_EQ(DecodeMixedTextAsUtf8(reinterpret_cast<const unsigned char*>(both.data()), both.size()),
+              "T\xC3\x83\xC2\xBCr \xC3\xBC\tdoor\nT\xC3\xBCr\tdoor\n" + WordLines(10, false, "\n") + "x\xC3\x83");
+    const TextLines ansi = Scan(WordLines(3000, true));
+    EXPECT_FALSE(ansi.mixed);
+    EXPECT_EQ(ansi.ansiLineCount, 0);
+}
+
+// However many lines hold bytes that are not text, the scan keeps the
+// numbers a message shows and counts the rest.
+TEST(TextType, AScanKeepsOnlyTheLinesAMessageNames) {
+    std::string control;
+    for (int i = 0; i < 200000; ++i) control.append("\x01\x02\x03\n");
+    const TextLines lines = Scan(control);
+    EXPECT_TRUE(lines.binary);
+    EXPECT_EQ(lines.badLineCount, 200000);
+    EXPECT_EQ(lines.badLines, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_LE(lines.badLines.capacity(), kTextLinesNamed);
+    std::string latin1 = WordLines(20000, true, "\n");
+    const TextLines marked = Scan(latin1, true);
+    EXPECT_EQ(marked.badLineCount, 20000);
+    EXPECT_EQ(marked.badLines.size(), kTextLinesNamed);
 }
 
 TEST(TextType, BinaryFilesAndTextWithAFewStrayBytes) {
@@ -172,12 +226,95 @@ TEST(TextType, BinaryFilesAndTextWithAFewStrayBytes) {
     }
 }
 
+namespace {
+
+// The text in UTF-16 without a mark.
+std::string Utf16(const std::wstring& text, bool bigEndian) {
+    std::string bytes;
+    for (wchar_t ch : text) {
+        std::vector<unsigned> units;
+        if (ch > 0xFFFF) units = {0xD800u + ((ch - 0x10000) >> 10), 0xDC00u + ((ch - 0x10000) & 0x3FF)};
+        else units = {static_cast<unsigned>(ch)};
+        for (unsigned unit : units) {
+            bytes += static_cast<char>(bigEndian ? unit >> 8 : unit & 0xFF);
+            bytes += static_cast<char>(bigEndian ? unit & 0xFF : unit >> 8);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+// UTF-16 without a byte-order mark is told by its tabs and line ends, which
+// stand as whole code units, in any script; a few zero units or surrogates
+// alone do not make it another type.
+TEST(TextType, Utf16WithoutAMarkInAnyScript) {
+    const std::wstring russian =
+        L"\u0434\u043E\u043C\t\u0434\u0435\u0440\u0435\u0432\u043E\r\n"
+        L"\u043A\u043E\u0448\u043A\u0430\t\u0441\u043E\u0431\u0430\u043A\u0430\r\n";
+    const std::wstring japanese = L"\u65E5\u672C\t\u3082\u306E\r\n\u4E09\u4E0D\t\u3044\u306C\n\u732B\t\u304D";
+    const std::wstring bengali =
+        L"\u09AC\u09BE\u0982\u09B2\u09BE\t\u0986\u09AE\u09BF\n\u0998\u09B0\t\u09AC\u09BE\u09A1\u09BC\u09BF\n";
+    const std::wstring german = L"Stra\u00DFe\tstreet\r\nT\u00FCr\tdoor\r\n";
+    struct Case {
+        const char* what;
+        std::wstring text;
+    } cases[] = {
+        {"Russian", russian},
+        {"Japanese", japanese},
+        {"Bengali", bengali},
+        {"German", german},
+        {"Russian, one line without an end", L"\u0434\u043E\u043C\tHaus"},
+        {"Japanese with CR alone", L"\u65E5\u672C\t\u3082\u306E\r\u732B\t\u304D\r"},
+        {"emoji", L"\U0001F600\t\U0001F601\n\U0001F602\t\U0001F603\n"},
+        {"Russian, a zero unit", russian + std::wstring(L"x\0y\tz\r\n", 7) + russian},
+        {"Japanese, a surrogate alone", japanese + L"\r\n\xD800\t\u304D\r\n" + japanese},
+        {"German, a low surrogate alone", german + L"\xDC00\tx\r\n" + german},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TypeOf(Utf16(c.text, false)), TEXT_TYPE_UTF16_LE);
+        EXPECT_EQ(TypeOf(Utf16(c.text, true)), TEXT_TYPE_UTF16_BE);
+        const std::string little = Utf16(c.text, false);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(little.data());
+        EXPECT_EQ(LooksLikeUtf16(bytes, little.size()), 1);
+        EXPECT_EQ(LooksLikeUtf16(bytes, little.size(), true), 0);
+    }
+    // Text of one byte a character stays what it is, also with zero bytes
+    // in it.
+    const struct {
+        const char* what;
+        std::string bytes;
+        int type;
+    } eightBit[] = {
+        {"UTF-8 Russian", WideToUtf8(russian), TEXT_TYPE_UTF8},
+        {"UTF-8 Japanese", WideToUtf8(japanese), TEXT_TYPE_UTF8},
+        {"UTF-8 with 4 KiB of zero bytes", WordLines(300) + std::string(4096, '\0'), TEXT_TYPE_UTF8},
+        {"ASCII, a zero byte after every tenth line end",
+         [] {
+             std::string text;
+             for (int i = 0; i < 100; ++i) text += i % 10 ? std::string("ab\tc\n") : std::string("ab\tc\n\0", 6);
+             return text;
+         }(),
+         TEXT_TYPE_ASCII},
+        {"ASCII", "a\tb\r\nc\td\r\n", TEXT_TYPE_ASCII},
+    };
+    for (const auto& c : eightBit) EXPECT_EQ(TypeOf(c.bytes), c.type) << c.what;
+}
+
 TEST(TextType, CountsLinesByLfOrByCrAlone) {
     struct Case {
         const char* text;
         int lines, filled;
     } cases[] = {
-        {"a\r\n\r\nb", 3, 2}, {"a\rb\rc\r", 3, 3}, {"a\r\rb", 3, 2}, {"a\rb\nc", 2, 2}, {"\n\n", 2, 0},
+        {"a\r\n\r\nb", 3, 2},
+        {"a\rb\rc\r", 3, 3},
+        {"a\r\rb", 3, 2},
+        {"\n\n", 2, 0},
+        // A CR alone ends a line also in a text that has LF or CR LF.
+        {"a\rb\nc", 3, 3},
+        {"a\tb\rc\td\r\ne\tf\n", 3, 3},
+        {"a\r\r\nb", 3, 2},
     };
     for (const Case& c : cases) {
         const TextLines lines = Scan(c.text);

@@ -21,19 +21,28 @@
 // Why a list file was not imported, and the 1-based number of the line:
 // a line longer than the import takes, a quoted field of a comma file that
 // is never closed (where the field begins), a binary file (line: its first
-// line holding control characters), or rows that take more memory than an
-// import may (from that line on). An imported file may have left out lines
-// that hold bytes that are not text: how many, and the first of them.
+// line holding control characters), rows that take more memory than an
+// import may (from that line on), or a file that is not a regular file (a
+// pipe, a device, a socket or a folder; line 0). An imported file may have
+// left out lines that hold bytes that are not text: how many, and the first
+// of them; and a file that mixes UTF-8 with text of the ANSI code page has
+// its lines that are not UTF-8 read in that code page: how many, and the
+// first of them.
 struct ListFileProblem {
-    enum Kind { kNone = 0, kLongLine, kOpenQuote, kBinary, kTooLarge };
+    enum Kind { kNone = 0, kLongLine, kOpenQuote, kBinary, kTooLarge, kNotAFile };
     static constexpr int kNamedBadLines = 10;
     ListFileProblem() = default;
     ListFileProblem(Kind problemKind, int problemLine) : kind(problemKind), line(problemLine) {}
+
+    // Whether the user is told of lines, read or left out.
+    bool NamesLines() const { return badLineCount > 0 || ansiLineCount > 0; }
 
     Kind kind = kNone;
     int line = 0;
     int badLineCount = 0;
     std::vector<int> badLines; // at most kNamedBadLines, ascending
+    int ansiLineCount = 0;
+    std::vector<int> ansiLines; // at most kNamedBadLines, ascending
 };
 
 // LIST_FILE_TAB for "txt", LIST_FILE_COMMA for "csv" (the extension in any

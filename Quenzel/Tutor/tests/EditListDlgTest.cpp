@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -369,6 +373,28 @@ TEST_F(EditListDlgTest, AnImportOfARefusedFileSaysWhichLine) {
         EXPECT_FALSE(editor.IsCreated()) << c.name;
         EXPECT_TRUE(Lists(db).empty()) << c.name;
     }
+}
+
+// A pipe is refused before it is read: the import ends at once with a
+// message, also while a writer holds the pipe open, and the editor closes
+// as it does for any refused file (it never waits with its buttons off).
+TEST_F(EditListDlgTest, AnImportOfAPipeIsRefusedWithoutWaiting) {
+    const std::string fifo = m_data.Sub("Pipe list.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "house\tHaus\r\n", 12), 12);
+    MessageSink messages;
+    const std::wstring path = kvxtest::Widen(fifo);
+    CEditListDlg editor(main->Services(), page, main.get());
+    ASSERT_TRUE(StartImport(editor, path, LIST_FILE_TAB));
+    WaitForJob(editor);
+    close(writer);
+    EXPECT_EQ(messages.texts, std::vector<std::wstring>{Text(31897, path.c_str())});
+    EXPECT_EQ(messages.flags, std::vector<UINT>{MB_ICONERROR});
+    EXPECT_EQ(RowCount(editor), 0);
+    EXPECT_FALSE(editor.IsCreated());
+    EXPECT_TRUE(Lists(db).empty());
 }
 
 // A file that is UTF-8 but for a few bad bytes is imported without the

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "Quenzel/App/TextFile.h"
 #include "Quenzel/Shell/tests/QuenzelAppFixture.h"
 #include "Quenzel/Shell/tests/TextSamples.h"
 #include "Quenzel/Tutor/VocabularyListFile.h"
@@ -107,6 +112,8 @@ TEST(ListFileLines, SplitRules) {
 
 TEST(ListFileLines, LineEnds) {
     EXPECT_EQ(SplitImportText("a\r\nb\nc", LIST_FILE_TAB), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(SplitImportText("a,b\rc,d\r\n\"e\rf\",g\r", LIST_FILE_COMMA),
+              (std::vector<std::string>{"a,b", "c,d", "\"e\nf\",g"}));
     // A quoted comma field runs over its line end.
     EXPECT_EQ(SplitImportText("\"two\r\nlines\",x\r\ny,z\r\n", LIST_FILE_COMMA),
               (std::vector<std::string>{"\"two\nlines\",x", "y,z"}));
@@ -121,6 +128,10 @@ TEST(ListFileLines, LineEnds) {
         {"\"two\nwords\"\tm\nx\ty", {"\"two\nwords\"\tm", "x\ty"}},
         {"w\t\"open\r\nx\ty\r\n", {"w\t\"open", "x\ty"}},
         {"w\t\"open\r\nx\ty\"z\r\nq\tr", {"w\t\"open", "x\ty\"z", "q\tr"}},
+        // A CR alone ends a line, but inside a field quoted whole it stays.
+        {"a\tb\rc\td\r\ne\tf", {"a\tb", "c\td", "e\tf"}},
+        {"w\t\"two\rlines\"\rx\ty\r", {"w\t\"two\rlines\"", "x\ty"}},
+        {"\"two\rwords\"\tm\nx\ty", {"\"two\rwords\"\tm", "x\ty"}},
     };
     for (const Case& c : tabCases) EXPECT_EQ(SplitImportText(c.text, LIST_FILE_TAB), c.lines) << c.text;
 }
@@ -209,6 +220,7 @@ TEST_F(ListFileTest, ExportThenImportGivesTheSamePairs) {
                             {L" padded ", L"\tmeaning\t"},
                             {L"tab\tword", L"\"half"},
                             {L"two\r\nlines", L"line\nand\r\nmore"},
+                            {L"lone\rCR", L"a\rb"},
                             {L"plain", L"text"}};
     const int64_t tabList = StoreList(m_app.GetDataBase(), L"Tabs", from, to, tabPairs);
     const std::string tabPath = m_data.Sub("out.txt");
@@ -368,6 +380,18 @@ TEST_F(ListFileTest, ImportKeepsUtf8WithAFewBadBytesAndNamesTheirLines) {
          LIST_FILE_COMMA,
          {{L"T\u00FCr", L"door"}, {L"a\nb", L"c"}},
          {2}},
+        // Without a byte-order mark, in any script: a zero unit or a
+        // surrogate alone costs its line only.
+        {"utf-16 without a mark, Russian, a zero unit on line 2",
+         Utf16LE(std::wstring(L"\u0434\u043E\u043C\thouse\r\nx\0y\tz\r\n\u043A\u043E\u0442\tcat\r\n", 27), false),
+         LIST_FILE_TAB,
+         {{L"\u0434\u043E\u043C", L"house"}, {L"\u043A\u043E\u0442", L"cat"}},
+         {2}},
+        {"utf-16 be without a mark, Japanese, a surrogate alone on line 3",
+         Utf16BE(L"\u65E5\u672C\tJapan\n\u732B\t\u306D\u3053\nx\xDC00\ty\n\u4E09\tthree\n", false),
+         LIST_FILE_TAB,
+         {{L"\u65E5\u672C", L"Japan"}, {L"\u732B", L"\u306D\u3053"}, {L"\u4E09", L"three"}},
+         {3}},
         {"ansi", WordLines(3000, true), LIST_FILE_TAB, WordPairs(3000), {}},
         {"ansi, a zero byte on line 2",
          WordLines(1, true) + std::string("a\0\tb\r\n", 6) + WordLines(1, true),
@@ -387,6 +411,142 @@ TEST_F(ListFileTest, ImportKeepsUtf8WithAFewBadBytesAndNamesTheirLines) {
         EXPECT_EQ(problem.badLines, c.badLines);
         EXPECT_EQ(problem.badLineCount, static_cast<int>(c.badLines.size()));
     }
+}
+
+// A file that mixes lines of UTF-8 with lines of the ANSI code page stores
+// no UTF-8 line as the code page's characters: its UTF-8 lines are read as
+// UTF-8, the others in the code page (where they are most of the file) or
+// left out (where they are few), and named either way.
+TEST_F(ListFileTest, ImportOfAMixedFileReadsEachLineByItsOwnBytes) {
+    // Two lines with umlauts, ten with a pasted 0x92 apostrophe.
+    std::string mostlyAnsi = "T\xC3\xBCr\tdoor\r\n";
+    Pairs mostlyAnsiPairs = {{L"T\u00FCr", L"door"}};
+    for (int i = 0; i < 10; ++i) {
+        mostlyAnsi += "it\x92s " + std::to_string(i) + "\tes ist\r\n";
+        mostlyAnsiPairs.emplace_back(L"it\u2019s " + std::to_wstring(i), L"es ist");
+    }
+    mostlyAnsi +=
+        "Stra\xC3\x9F"
+        "e\tstreet\r\n";
+    mostlyAnsiPairs.emplace_back(L"Stra\u00DFe", L"street");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Pairs pairs;
+        std::vector<int> ansiLines, badLines;
+        int ansiLineCount;
+    };
+    const Case cases[] = {
+        {"mostly the code page", mostlyAnsi, mostlyAnsiPairs, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}, 10},
+        {"mostly UTF-8", WordLines(3) + "it\x92s\tes ist\r\n", WordPairs(3), {}, {4}, 0},
+        {"the code page with a control character",
+         WordLines(5, true) + "T\xC3\xBCr\tdoor\r\nx\x01\xFC\ty\r\n",
+         WordPairs(5) + Pairs{{L"T\u00FCr", L"door"}},
+         {1, 2, 3, 4, 5},
+         {7},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = kvxtest::Widen(m_data.WriteFile("mixed.txt", c.bytes));
+        std::vector<GridRow> rows;
+        ListFileProblem problem;
+        ASSERT_EQ(ImportVocabularyList(m_app.GetDataBase(), path.c_str(), LIST_FILE_TAB, {}, rows, &problem), 1);
+        EXPECT_EQ(RowPairs(rows), c.pairs);
+        EXPECT_EQ(problem.ansiLines, c.ansiLines);
+        EXPECT_EQ(problem.ansiLineCount, c.ansiLineCount);
+        EXPECT_EQ(problem.badLines, c.badLines);
+        EXPECT_TRUE(problem.NamesLines());
+    }
+    ListFileProblem problem;
+    problem.ansiLineCount = 12;
+    problem.ansiLines = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(FormatImportProblem(problem, L"/home/user/mixed.txt").GetString(),
+              Text(31896, L"/home/user/mixed.txt", Text(31895, L"1, 2, 3, 4, 5, 6, 7, 8, 9, 10", 2).c_str()));
+    problem.badLineCount = 1;
+    problem.badLines = {11};
+    EXPECT_EQ(FormatImportProblem(problem, L"/home/user/mixed.txt").GetString(),
+              Text(31894, L"/home/user/mixed.txt", L"11") + L"\n\n" +
+                  Text(31896, L"/home/user/mixed.txt", Text(31895, L"1, 2, 3, 4, 5, 6, 7, 8, 9, 10", 2).c_str()));
+}
+
+namespace {
+
+// The import of path in a child process that a watchdog ends when the
+// import waits for ever: 0 when it was refused as no regular file, 1 when
+// it read rows, 2 for anything else; -1 when the child was ended.
+int ImportInAChild(const std::string& path) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(120);
+        std::vector<GridRow> rows;
+        ListFileProblem problem;
+        const int read = ImportVocabularyList(nullptr, kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem);
+        if (read == 0 && rows.empty() && problem.kind == ListFileProblem::kNotAFile) _exit(0);
+        _exit(read == 1 && !rows.empty() ? 1 : 2);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// A pipe, a device, a socket or a folder is refused before it is read, and
+// never waited for; a link to a regular file is read.
+TEST_F(ListFileTest, ImportRefusesWhatIsNotARegularFile) {
+    const std::string list = m_data.WriteFile("list.txt", "a\tb\r\n");
+    const std::string fifo = m_data.Sub("pipe.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that has written its pairs and keeps the pipe open.
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, "a\tb\r\n", 5), 5);
+    const std::string idle = m_data.Sub("idle.txt");
+    ASSERT_EQ(mkfifo(idle.c_str(), 0600), 0);
+    const std::string socketPath = m_data.Sub("socket.txt");
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string linkToList = m_data.Sub("link.txt"), linkToPipe = m_data.Sub("pipe-link.txt");
+    ASSERT_EQ(symlink(list.c_str(), linkToList.c_str()), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), linkToPipe.c_str()), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int result;
+    } cases[] = {
+        {"a pipe with a writer", fifo, 0},
+        {"a pipe without a writer", idle, 0},
+        {"a link to a pipe", linkToPipe, 0},
+        {"a device without end", "/dev/zero", 0},
+        {"a socket", socketPath, 0},
+        {"a folder", m_data.Sub(""), 0},
+        {"a link to a regular file", linkToList, 1},
+        {"a regular file", list, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImportInAChild(c.path), c.result) << c.name;
+    close(server);
+    close(writer);
+
+    // The type of what is not a regular file is not read either.
+    EXPECT_EQ(GetFileTextType(kvxtest::Widen(idle).c_str()), TEXT_TYPE_EMPTY);
+    bool notRegular = false;
+    EXPECT_EQ(OpenRegularFileToRead(kvxtest::Widen(idle).c_str(), &notRegular), nullptr);
+    EXPECT_TRUE(notRegular);
+    FILE* file = OpenRegularFileToRead(kvxtest::Widen(linkToList).c_str(), &notRegular);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(notRegular);
+    char got[8] = {};
+    EXPECT_EQ(std::fread(got, 1, sizeof(got), file), 5u);
+    std::fclose(file);
+    EXPECT_EQ(FormatImportProblem(ListFileProblem(ListFileProblem::kNotAFile, 0), L"/tmp/pipe.txt").GetString(),
+              Text(31897, L"/tmp/pipe.txt"));
 }
 
 TEST_F(ListFileTest, ImportNamesTheLinesItLeftOut) {
@@ -483,8 +643,33 @@ TEST_F(ListFileTest, ImportReadsLinesEndedByCrAlone) {
          {{L"a", L"b"}, {L"w", std::wstring(longest.size() - 2, L'm')}, {L"c", L"d"}},
          0},
         {"one byte more on line 2", "a\tb\r" + longest + "m\rc\td", LIST_FILE_TAB, {}, 2},
-        // Where the file has LF, a CR inside a line stays as it always did.
-        {"a CR inside a line of an LF file", "a\tb\rc\nd\te\n", LIST_FILE_TAB, {{L"a", L"b\rc"}, {L"d", L"e"}}, 0},
+        // A CR alone ends a line also where the file has LF or CR LF.
+        {"a CR inside a line of an LF file", "a\tb\rc\nd\te\n", LIST_FILE_TAB, {{L"a", L"b"}, {L"d", L"e"}}, 0},
+        {"eleven pairs ended by CR in a CR LF file",
+         [] {
+             std::string text = "first\tpair\r\n";
+             for (int i = 0; i < 11; ++i) text += "w" + std::to_string(i) + "\tm" + std::to_string(i) + "\r";
+             return text + "\r\nlast\tpair\r\n";
+         }(),
+         LIST_FILE_TAB,
+         [] {
+             Pairs pairs = {{L"first", L"pair"}};
+             for (int i = 0; i < 11; ++i) pairs.emplace_back(L"w" + std::to_wstring(i), L"m" + std::to_wstring(i));
+             pairs.emplace_back(L"last", L"pair");
+             return pairs;
+         }(),
+         0},
+        {"utf-16 without a mark, CR alone in an LF file",
+         Utf16BE(L"\u0434\u043E\u043C\thouse\r\u043A\u043E\u0442\tcat\n", false),
+         LIST_FILE_TAB,
+         {{L"\u0434\u043E\u043C", L"house"}, {L"\u043A\u043E\u0442", L"cat"}},
+         0},
+        {"a line of the bound after a CR alone in an LF file",
+         "a\tb\r" + longest + "\nc\td\n",
+         LIST_FILE_TAB,
+         {{L"a", L"b"}, {L"w", std::wstring(longest.size() - 2, L'm')}, {L"c", L"d"}},
+         0},
+        {"a line too long after a CR alone in an LF file", "a\tb\r" + longest + "m\nc\td\n", LIST_FILE_TAB, {}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -545,49 +730,4 @@ TEST_F(ListFileTest, ImportRefusesRowsBeyondItsMemory) {
                                          LIST_FILE_TAB, {}, rows, &problem),
               1);
     EXPECT_EQ(rows.size(), 10000u);
-}
-
-// 8,000,000 lines of "a<TAB>b" (32 MB) in a process that may map 2.5 GB,
-// or only a little more than it has: each ends in a refusal with its
-// message, never in an abort.
-TEST_F(ListFileTest, ImportOfEightMillionLinesEndsInAMessageWhateverTheMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator needs address space of its own";
-#endif
-    std::string text;
-    text.reserve(32000000);
-    for (int i = 0; i < 8000000; ++i) text.append("a\tb\n");
-    const std::string path = m_data.WriteFile("eight-million.txt", text);
-    std::string().swap(text);
-    for (const rlim_t more : {rlim_t(0), rlim_t(64) << 20, rlim_t(400) << 20, rlim_t(1200) << 20}) {
-        SCOPED_TRACE(more);
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            // more == 0: 2.5 GB in all; else that much beyond what the
-            // process has mapped.
-            long pages = 0;
-            FILE* statm = std::fopen("/proc/self/statm", "r");
-            if (!statm || std::fscanf(statm, "%ld", &pages) != 1) _exit(2);
-            std::fclose(statm);
-            rlimit limit{};
-            limit.rlim_cur = limit.rlim_max =
-                more == 0 ? rlim_t(2500) << 20 : rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + more;
-            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
-            try {
-                std::vector<GridRow> rows;
-                ListFileProblem problem;
-                const int read =
-                    ImportVocabularyList(nullptr, kvxtest::Widen(path).c_str(), LIST_FILE_TAB, {}, rows, &problem);
-                _exit(read == 0 && rows.empty() && problem.kind == ListFileProblem::kTooLarge && problem.line > 0 ? 0
-                                                                                                                  : 4);
-            } catch (...) {
-                _exit(5); // the program would end here
-            }
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
 }
