@@ -15,6 +15,10 @@ public:
 
     // The column of the last left press on a row; -1 when it hit no row.
     int GetPressedColumn() const { return m_pressedColumn; }
+    // Where a check cell draws its box: margin pixels in, centred in the
+    // cell's height like the cell's text. The text starts 4 pixels after
+    // the box; nothing drawn for the text covers the box.
+    static QRect CheckBoxRect(const CKVXRect& cell, int margin, int size);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
