@@ -184,9 +184,12 @@ TEST(Dialog, EnterPressesTheDefaultButtonAndEscapeCancels) {
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(open, c.result == 0);
-        if (c.text) EXPECT_STREQ(text.GetString(), c.text);
-        if (c.result) EXPECT_EQ(dialog.commands, std::vector<UINT>{static_cast<UINT>(c.result)});
-        else EXPECT_TRUE(dialog.commands.empty());
+        if (c.text) {
+            EXPECT_STREQ(text.GetString(), c.text);
+        }
+        const std::vector<UINT> commands =
+            c.result ? std::vector<UINT>{static_cast<UINT>(c.result)} : std::vector<UINT>{};
+        EXPECT_EQ(dialog.commands, commands);
     }
 }
 

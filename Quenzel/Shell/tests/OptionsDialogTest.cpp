@@ -491,6 +491,22 @@ TEST_F(OptionsDialogTest, TheReadingOrderCheckBoxIsDrawnWholeAndCentred) {
     for (int x = box.right() - 1; x <= box.right(); ++x)
         for (int y = box.top() + 3; y <= box.bottom() - 3; ++y) framed += picture.pixel(x, y) != background;
     EXPECT_GT(framed, 0);
+    // "No" beside it, and the language code, are centred in the row as the
+    // box is, not drawn at the row's top.
+    RECT code{};
+    ASSERT_TRUE(list->GetSubItemRect(0, CLanguageListModel::ColumnCode, LVIR_BOUNDS, &code));
+    for (const auto& [left, right] :
+         {std::pair{box.right() + 3, cell.right - 2}, std::pair{code.left + 1, code.right - 2}}) {
+        int inkTop = cell.bottom, inkBottom = cell.top - 1;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (picture.pixel(x, y) != background) {
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y);
+                }
+        ASSERT_LE(inkTop, inkBottom) << left;
+        EXPECT_LE(std::abs((inkTop + inkBottom) - (box.top() + box.bottom())), 3) << inkTop << " " << inkBottom;
+    }
     Press(dialog, IDCANCEL);
 }
 
@@ -714,8 +730,9 @@ TEST_F(OptionsDialogTest, TheFontsPageShowsTheFaceTheWindowsDrawWith) {
         drawn.setFont(KVXFontFromLogFont(font));
         const QString shown = KVXToQString(CPageFonts::FormatFont(font).GetString());
         EXPECT_EQ(shown, drawn.fontInfo().family() + QStringLiteral(" %1").arg(c.weight)) << shown.toStdString();
-        if (!QFontDatabase::families().contains(KVXToQString(c.face)))
+        if (!QFontDatabase::families().contains(KVXToQString(c.face))) {
             EXPECT_FALSE(shown.startsWith(KVXToQString(c.face))) << shown.toStdString();
+        }
     }
 }
 

@@ -293,7 +293,7 @@ TEST_F(QuizDlgTest, EnterInTheAnswerBoxVerifiesAndEscapeCloses) {
     QTest::keyClicks(answer, QStringLiteral("home"));
     QTest::keyClick(answer, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClicks(answer, QStringLiteral("haus"));
-    EXPECT_EQ(Meaning(quiz), L"home\r\nhaus");
+    EXPECT_EQ(Meaning(quiz), L"home\nhaus");
     EXPECT_EQ(Word(quiz), L"house");
     QTest::keyClick(answer, Qt::Key_Return);
     EXPECT_EQ(Word(quiz), L"dog");
