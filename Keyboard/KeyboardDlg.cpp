@@ -92,6 +92,8 @@ CKeyboardDlg::CKeyboardDlg(COptions& options, CAbstractInputSink* sink, const CA
       m_ownSink(sink ? nullptr : std::make_unique<CFenmarlInputSink>()),
       m_ownPhysical(physical ? nullptr : std::make_unique<CX11PhysicalKeys>()),
       m_model(sink ? sink : m_ownSink.get(), physical ? physical : m_ownPhysical.get()) {
+    // The keyboard window never closes on Enter or Escape.
+    SetDialogKeys(false);
     // The window the user types into keeps the focus.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);

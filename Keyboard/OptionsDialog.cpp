@@ -34,6 +34,8 @@ const ButtonIcons kButtonIcons[] = {{IDOK, 319, 358}, {IDCANCEL, 320, 359}};
 
 COptionsDialog::COptionsDialog(COptions& options, QWidget* parent)
     : CKVXDialog(IDD_KEYBOARD_OPTIONS, parent), m_options(options), m_tab(new CKVXTabCtrl(this)) {
+    // Neither Enter nor Escape closes the options window.
+    SetDialogKeys(false);
     m_tab->hide();
 }
 

@@ -1,6 +1,6 @@
 #include "Pendrel/Core/GridRowRules.h"
 
-#include "utility/UnicodeCase.h"
+#include "utility/LinguisticCollator.h"
 
 KVXGridSetTextSteps KVXGridPlanSetText(int row, int rowCount, bool lastTextEmpty, bool textEmpty) {
     KVXGridSetTextSteps steps;
@@ -18,6 +18,6 @@ int KVXGridCompareCells(const CGridListCtrl_Data* a, const CGridListCtrl_Data* b
     const bool aEmpty = a->m_text.IsEmpty() != 0;
     const bool bEmpty = b->m_text.IsEmpty() != 0;
     if (aEmpty || bEmpty) return static_cast<int>(aEmpty) - static_cast<int>(bEmpty);
-    const int result = CompareTextNoCase(a->m_text.GetString(), b->m_text.GetString());
+    const int result = CompareTextLinguistic(a->m_text.GetString(), b->m_text.GetString());
     return ascending ? result : -result;
 }

@@ -6,7 +6,8 @@
 // a row whose text is empty: when the last row has text, an empty row is
 // appended.
 //
-// Sorting: column 0 compares the texts without regard to case, other
+// Sorting: column 0 compares the texts in the user's language's order,
+// without regard to case (LinguisticCollator.h), other
 // columns compare equal, and a descending sort negates. Rows with an empty
 // text stay below every row with text in both directions, so the empty
 // row that typing fills in stays last after a sort.

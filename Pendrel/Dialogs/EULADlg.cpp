@@ -70,6 +70,8 @@ const AgreementPromptRegistration kAgreementPromptRegistration;
 } // namespace
 
 CEULADlg::CEULADlg(QWidget* parent) : CKVXResizableDlg(553, parent), m_icon(nullptr), m_html(nullptr) {
+    // Only the Accept button accepts: Enter and Escape do nothing.
+    SetDialogKeys(false);
     m_html = new CKVXHTMLCtrl(kAgreementPage, this);
     if (CKVXApp* app = KVXGetApp()) m_icon = app->GetApplicationIcon(0);
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "Pendrel/Platform/KVXDialogControls.h"
@@ -33,7 +34,8 @@ bool CKVXDialog::Build() {
     const KVXDialogTemplate* dialogTemplate = KVXFindDialogTemplate(m_templateId);
     ReportAssertion(dialogTemplate != nullptr, kSourceFile, kLineNoTemplate);
     if (!dialogTemplate) return false;
-    if (dialogTemplate->style & WS_CHILD) setWindowFlags(Qt::Widget);
+    m_childTemplate = (dialogTemplate->style & WS_CHILD) != 0;
+    if (m_childTemplate) setWindowFlags(Qt::Widget);
     setWindowTitle(KVXToQString(dialogTemplate->caption));
     if (dialogTemplate->fontName || dialogTemplate->pointSize > 0) {
         QFont dialogFont = font();
@@ -50,6 +52,7 @@ bool CKVXDialog::Build() {
         QWidget* widget = KVXCreateControl(control, this);
         m_controls.emplace(control.id, widget);
         ConnectCommand(widget, control.id);
+        WatchReturn(widget);
     }
     m_built = true;
     return true;
@@ -151,6 +154,10 @@ BOOL CKVXDialog::SubclassDlgItem(UINT id, QWidget* control) {
             button->setAutoDefault(false);
             button->setDefault(oldButton->isDefault());
         }
+    if (old->property(kKVXNoReturnProperty).toBool()) {
+        control->setProperty(kKVXNoReturnProperty, true);
+        WatchReturn(control);
+    }
     control->stackUnder(old);
     QWidget::setTabOrder(old, control);
     control->setVisible(!old->isHidden());
@@ -202,9 +209,67 @@ void CKVXDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape: event->accept(); return;
+    case Qt::Key_Escape:
+        event->accept();
+        PressDialogKey(event->key() != Qt::Key_Escape);
+        return;
     default: QDialog::keyPressEvent(event);
     }
+}
+
+bool CKVXDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return QDialog::eventFilter(watched, event);
+    auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+    if (!edit || !edit->property(kKVXNoReturnProperty).toBool()) return QDialog::eventFilter(watched, event);
+    // The edit does not want Return: Ctrl+Enter is its new line, Enter the
+    // dialog's.
+    if (key->modifiers() & Qt::ControlModifier) {
+        if (!edit->isReadOnly()) edit->insertPlainText(QStringLiteral("\n"));
+    } else {
+        keyPressEvent(key);
+    }
+    return true;
+}
+
+void CKVXDialog::PressDialogKey(bool enter) {
+    const bool dialogKeys = m_dialogKeys < 0 ? !m_childTemplate : m_dialogKeys != 0;
+    if (!dialogKeys || !IsCreated()) return;
+    if (!enter) {
+        const QWidget* cancel = GetDlgItem(IDCANCEL);
+        if (cancel && !cancel->isEnabled()) return;
+        OnCommand(IDCANCEL);
+        return;
+    }
+    // The focused push button of this dialog, else its default button.
+    auto ownButton = [this](QWidget* widget) -> QPushButton* {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (!button || !isAncestorOf(button)) return nullptr;
+        for (QWidget* up = button->parentWidget(); up && up != this; up = up->parentWidget())
+            if (qobject_cast<CKVXDialog*>(up)) return nullptr;
+        return button;
+    };
+    QPushButton* button = ownButton(focusWidget());
+    if (!button)
+        for (QPushButton* candidate : findChildren<QPushButton*>())
+            if (candidate->isDefault() && ownButton(candidate)) {
+                button = candidate;
+                break;
+            }
+    if (button) {
+        if (button->isEnabled() && button->isVisible()) button->click();
+        return;
+    }
+    // Without a default button the OK button is the default; a window that
+    // has neither (an editor whose only way out is Close) takes Enter and
+    // does nothing, so no work ends unasked.
+    const QWidget* ok = GetDlgItem(IDOK);
+    if (ok && ok->isEnabled()) OnCommand(IDOK);
+}
+
+void CKVXDialog::WatchReturn(QWidget* control) {
+    if (control && control->property(kKVXNoReturnProperty).toBool()) control->installEventFilter(this);
 }
 
 void CKVXDialog::accept() {

@@ -15,9 +15,17 @@
 //   OnCancel.
 // - OnProgramEnd: a log-out or `kill` ends the window without asking; a
 //   window that keeps typed text ends as OK would end it (EndAsOK).
-// - Enter and Escape never close the dialog: they reach the focused control
-//   and stop there. A dialog that gives them a meaning overrides
-//   keyPressEvent.
+// - Enter and Escape act as in a dialog of the system's own: Escape is the
+//   command IDCANCEL; Enter clicks the focused push button, else the
+//   default push button (BS_DEFPUSHBUTTON), else is the command IDOK when
+//   the dialog has an OK control (without one Enter does nothing). A
+//   disabled default button or Cancel button takes the key and does
+//   nothing. A control that handles the key itself (a list, an in-place
+//   editor) keeps it. A multi-line edit gives Enter to the dialog unless
+//   its template style has ES_WANTRETURN; Ctrl+Enter then starts a new
+//   line. A page (a WS_CHILD template) and a dialog that calls
+//   SetDialogKeys(false) take both keys and do nothing with them, so
+//   neither closes the window.
 // - SubclassDlgItem puts a control of the dialog's own class (a member or a
 //   new widget) in the place of the template's control: same place, size,
 //   id, window text, visibility, enabled state and tab position; the
@@ -66,6 +74,10 @@ public:
     BOOL SubclassDlgItem(UINT id, QWidget* control);
     void SetDlgItemText(UINT id, const wchar_t* text);
     CBasicString GetDlgItemText(UINT id) const;
+    // false: Enter and Escape do nothing (pages, and windows that must not
+    // close on them). Set before the window is used; the base decides by
+    // the template (a WS_CHILD template: false).
+    void SetDialogKeys(bool enabled) { m_dialogKeys = enabled ? 1 : 0; }
 
 protected:
     // The window is being created: its controls are made, OnInitDialog has
@@ -87,6 +99,8 @@ protected:
     virtual void OnDestroy();
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Multi-line edits without ES_WANTRETURN give Enter to the dialog.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Qt's own ways of ending a dialog come here as OK and Cancel.
     void accept() override;
     void reject() override;
@@ -96,6 +110,9 @@ protected:
 
 private:
     bool Build();
+    // Enter (IDOK true) or Escape as the system's dialogs handle them.
+    void PressDialogKey(bool enter);
+    void WatchReturn(QWidget* control);
     void ConnectCommand(QWidget* control, UINT id);
 
     UINT m_templateId;
@@ -103,5 +120,7 @@ private:
     bool m_inModalLoop = false;
     QEventLoop* m_modalLoop = nullptr;
     bool m_ended = false;  // EndDialog was called while creating
+    int m_dialogKeys = -1; // -1: by the template
+    bool m_childTemplate = false;
     std::map<UINT, QWidget*> m_controls;
 };

@@ -83,6 +83,7 @@ QWidget* MakeEdit(const QString& text, DWORD style) {
         edit->setPlainText(text);
         edit->setReadOnly(style & ES_READONLY);
         if (style & ES_AUTOHSCROLL) edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        if (!(style & ES_WANTRETURN)) edit->setProperty(kKVXNoReturnProperty, true);
         return edit;
     }
     auto* edit = new QLineEdit(text);

@@ -39,6 +39,10 @@ class QWidget;
 
 PENDREL_API QWidget* KVXCreateControl(const KVXDialogControl& control, QWidget* parent);
 
+// A multi-line edit made without ES_WANTRETURN carries this property (true):
+// its dialog takes Enter (KVXDialog.h).
+inline constexpr char kKVXNoReturnProperty[] = "kvxNoReturn";
+
 // The control id (0 when none was given).
 PENDREL_API void KVXSetDlgCtrlID(QWidget* control, UINT id);
 PENDREL_API UINT KVXGetDlgCtrlID(const QWidget* control);

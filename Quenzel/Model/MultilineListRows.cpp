@@ -1,12 +1,14 @@
 #include "Quenzel/Model/MultilineListRows.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "DataBase/AbstractDataBase.h"
 #include "DataBase/DataBaseResult.h"
 #include "Quenzel/Model/StorageCall.h"
 #include "utility/ErrorReport.h"
+#include "utility/LinguisticCollator.h"
 #include "utility/UnicodeCase.h"
 
 namespace {
@@ -220,9 +222,15 @@ bool CMultilineListRows::Sort(int column, bool ascending) {
     // The rows' order, then the rows moved into it.
     std::vector<uint32_t> order(m_rows.size() - first);
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(first + i);
-    std::stable_sort(order.begin(), order.end(), [this, textColumn, ascending](uint32_t a, uint32_t b) {
-        const int result = CompareTextNoCase(m_rows[a].Text(textColumn), m_rows[b].Text(textColumn));
-        return ascending ? result < 0 : result > 0;
+    // The texts in the user's language's order, each turned into its sort
+    // key once: a list of a million rows compares keys, not texts.
+    const CLinguisticCollator& collator = CLinguisticCollator::ForUser();
+    std::vector<std::string> keys(order.size());
+    for (size_t i = 0; i < order.size(); ++i) keys[i] = collator.SortKey(m_rows[first + i].Text(textColumn));
+    std::stable_sort(order.begin(), order.end(), [&keys, first, ascending](uint32_t a, uint32_t b) {
+        const std::string& keyA = keys[a - first];
+        const std::string& keyB = keys[b - first];
+        return ascending ? keyA < keyB : keyB < keyA;
     });
     std::vector<CCompactRow> rows;
     rows.reserve(m_rows.size());

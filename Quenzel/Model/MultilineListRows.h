@@ -142,7 +142,9 @@ public:
     void SetMeaningsHidden(bool hidden);
 
     // Orders the rows below the heading row by the current text of the
-    // column (0 word, 1 meaning), ignoring case. Needs the heading row and
+    // column (0 word, 1 meaning) in the user's language's order, ignoring
+    // case (LinguisticCollator.h); rows that compare equal keep their
+    // order. Needs the heading row and
     // two more rows (three rows in all); false when nothing was sorted.
     bool Sort(int column, bool ascending);
     // A click on the heading row's column: ascending for another column

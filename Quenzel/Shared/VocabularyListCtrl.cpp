@@ -8,7 +8,7 @@
 #include "Pendrel/Controls/BasicListCtrlHdr.h"
 #include "Quenzel/App/FlagCache.h"
 #include "Quenzel/App/QuenzelApp.h"
-#include "utility/UnicodeCase.h"
+#include "utility/LinguisticCollator.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ int CVocabularyListCtrl::CompareRecords(const VocabularyListRecord& a, const Voc
     switch (column) {
     case 0: order = Compare(a.fromLanguage, b.fromLanguage); break;
     case 1: order = Compare(a.toLanguage, b.toLanguage); break;
-    case 2: order = CompareTextNoCase(a.name.GetString(), b.name.GetString()); break;
+    case 2: order = CompareTextLinguistic(a.name.GetString(), b.name.GetString()); break;
     case 3: order = Compare(a.wordCount, b.wordCount); break;
     default: break;
     }

@@ -28,7 +28,10 @@ const CKVXDialogTemplateRegistration kTemplateRegistration(kTemplate);
 } // namespace
 
 CVocabularyListNameDlg::CVocabularyListNameDlg(const QuenzelServices& services, CPageHost* mainDlg, QWidget* parent)
-    : CKVXResizableDlg(IDD_LIST_NAME, parent), m_services(services), m_mainDlg(mainDlg) {}
+    : CKVXResizableDlg(IDD_LIST_NAME, parent), m_services(services), m_mainDlg(mainDlg) {
+    // Enter and Escape go to the focused control, not to OK or Cancel.
+    SetDialogKeys(false);
+}
 
 bool CVocabularyListNameDlg::CheckListName(CBasicString& name) {
     name.TrimLeft();

@@ -15,7 +15,7 @@
 #include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/Shell/LanguageListModel.h"
 #include "Quenzel/Shell/OptionsPage.h"
-#include "utility/UnicodeCase.h"
+#include "utility/LinguisticCollator.h"
 
 namespace {
 
@@ -77,8 +77,8 @@ bool CLanguageListCtrl::SetImage(int row, const wchar_t* path, const QImage& ima
 
 int CLanguageListCtrl::SortEntries(void* data1, void* data2) {
     if (!data1 || !data2 || m_sortColumn != CLanguageListModel::ColumnName) return 0;
-    const int order = CompareTextNoCase(static_cast<const GridRow*>(data1)->third.m_text.GetString(),
-                                        static_cast<const GridRow*>(data2)->third.m_text.GetString());
+    const int order = CompareTextLinguistic(static_cast<const GridRow*>(data1)->third.m_text.GetString(),
+                                            static_cast<const GridRow*>(data2)->third.m_text.GetString());
     return m_sortAscending ? order : -order;
 }
 

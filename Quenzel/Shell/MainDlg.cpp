@@ -78,6 +78,8 @@ CMainDlg::CMainDlg(const QuenzelServices& services, QWidget* parent)
       m_first(new CLanguageComboBox(this)),
       m_second(new CLanguageComboBox(this)),
       m_tab(new CTabCtrlEx(this)) {
+    // The main window hosts the pages; Enter and Escape never close it.
+    SetDialogKeys(false);
     m_first->hide();
     m_second->hide();
     m_tab->hide();

@@ -1,8 +1,12 @@
 #include "Quenzel/Shell/PageFonts.h"
 
+#include <QFontInfo>
+
 #include <iterator>
 
 #include "Pendrel/Platform/KVXFontColorDialog.h"
+#include "Pendrel/Platform/KVXFonts.h"
+#include "Pendrel/Platform/KVXText.h"
 #include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/Shell/FontColorCtrl.h"
 
@@ -56,8 +60,12 @@ CBasicString CPageFonts::FormatFont(const LOGFONTW& font) {
     wchar_t face[LF_FACESIZE];
     std::copy(std::begin(font.lfFaceName), std::end(font.lfFaceName), face);
     face[LF_FACESIZE - 1] = L'\0';
+    // The face the windows draw with: a name the system has no font of
+    // ("MS Shell Dlg") resolves to the one put in its place.
+    const CBasicString used =
+        face[0] ? KVXFromQString(QFontInfo(KVXFontFromLogFont(font)).family()) : CBasicString(face);
     CBasicString text;
-    text.Format(L"%s %d", face, static_cast<int>(font.lfWeight));
+    text.Format(L"%s %d", used.GetString(), static_cast<int>(font.lfWeight));
     return text;
 }
 

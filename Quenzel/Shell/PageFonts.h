@@ -33,7 +33,9 @@ public:
 
     CPageFonts(const QuenzelServices& services, COptionsDialog* options, QWidget* parent);
 
-    // A font as the page shows it: "<face name> <weight>".
+    // A font as the page shows it: "<face name> <weight>", the face being
+    // the one the windows draw with (the named face when the system has
+    // it, else the one put in its place); an empty name stays empty.
     static CBasicString FormatFont(const LOGFONTW& font);
 
     const LOGFONTW& GetFont(FontKind kind) const { return m_fonts[kind]; }

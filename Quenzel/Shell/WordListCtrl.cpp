@@ -18,6 +18,7 @@
 #include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/Shell/LanguageListModel.h"
 #include "utility/ErrorReport.h"
+#include "utility/LinguisticCollator.h"
 #include "utility/StringTableRegistration.h"
 #include "utility/UnicodeCase.h"
 
@@ -135,8 +136,8 @@ CBasicString CWordListCtrl::CellText(const GridRow& row, int column, int mode) {
 
 int CWordListCtrl::CompareRows(const GridRow& a, const GridRow& b, int column, bool ascending) {
     int order = 0;
-    if (column == 0) order = CompareTextNoCase(a.word.m_text.GetString(), b.word.m_text.GetString());
-    if (column == 1) order = CompareTextNoCase(a.meaning.m_text.GetString(), b.meaning.m_text.GetString());
+    if (column == 0) order = CompareTextLinguistic(a.word.m_text.GetString(), b.word.m_text.GetString());
+    if (column == 1) order = CompareTextLinguistic(a.meaning.m_text.GetString(), b.meaning.m_text.GetString());
     return ascending ? order : -order;
 }
 

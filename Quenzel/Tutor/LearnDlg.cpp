@@ -53,14 +53,15 @@ const KVXDialogControl kControls[] = {
     {IDC_LEARN_ADVERTISEMENT, WC_STATIC, L"", 7, 46, 519, 40, WS_CHILD},
     {IDC_LEARN_LIST, WC_LISTBOX, L"", 7, 88, 519, 238, kShown | WS_TABSTOP},
     {IDC_LEARN_LIST_VIEW, WC_LISTVIEW, L"", 7, 88, 519, 238, WS_CHILD | WS_DISABLED},
-    {IDC_LEARN_LANGUAGES, WC_STATIC, L"", 7, 332, 220, 10, kShown | SS_NOPREFIX},
+    {IDC_LEARN_LANGUAGES, WC_STATIC, L"", 7, 332, 150, 10, kShown | SS_NOPREFIX},
     {IDC_LEARN_HIDE_MEANINGS, WC_BUTTON, L"Hide Meanings", 7, 348, 76, 12, kButton | BS_AUTOCHECKBOX},
-    {IDC_KNOWN_LABEL, WC_STATIC, L"Known:", 236, 332, 28, 10, kShown},
-    {IDC_LEARN_KNOWN_VALUE, WC_STATIC, L"0", 265, 332, 48, 10, kShown | SS_RIGHT},
-    {IDC_UNKNOWN_LABEL, WC_STATIC, L"Unknown:", 318, 332, 36, 10, kShown},
-    {IDC_LEARN_UNKNOWN_VALUE, WC_STATIC, L"0", 355, 332, 48, 10, kShown | SS_RIGHT},
-    {IDC_TOTAL_LABEL, WC_STATIC, L"Total:", 408, 332, 26, 10, kShown},
-    {IDC_LEARN_TOTAL_VALUE, WC_STATIC, L"0", 435, 332, 91, 10, kShown | SS_RIGHT},
+    // Room for six-digit counters ("100000 / 100000") on one line.
+    {IDC_KNOWN_LABEL, WC_STATIC, L"Known:", 160, 332, 30, 11, kShown},
+    {IDC_LEARN_KNOWN_VALUE, WC_STATIC, L"0", 190, 332, 82, 11, kShown | SS_RIGHT},
+    {IDC_UNKNOWN_LABEL, WC_STATIC, L"Unknown:", 276, 332, 40, 11, kShown},
+    {IDC_LEARN_UNKNOWN_VALUE, WC_STATIC, L"0", 316, 332, 82, 11, kShown | SS_RIGHT},
+    {IDC_TOTAL_LABEL, WC_STATIC, L"Total:", 402, 332, 28, 11, kShown},
+    {IDC_LEARN_TOTAL_VALUE, WC_STATIC, L"0", 430, 332, 96, 11, kShown | SS_RIGHT},
     {ID_FILE_PRINT_PREVIEW, WC_BUTTON, L"Preview", 85, 346, 60, 18, kButton},
     {ID_FILE_PRINT, WC_BUTTON, L"Print", 148, 346, 60, 18, kButton},
     {IDC_LEARN_KNOWN, WC_BUTTON, L"Known", 211, 346, 60, 18, kButton},
@@ -118,6 +119,8 @@ CLearnDlg::CLearnDlg(const QuenzelServices& services, QWidget* owner)
       m_owner(owner),
       m_listBox(new CMultilineListBox(services, this, this)),
       m_session(services.database, m_listBox->GetRows()) {
+    // Enter and Escape act on the focused control; neither closes the view.
+    SetDialogKeys(false);
     m_listBox->hide();
     m_listBox->SetMode(MULTILINE_MODE_LEARNING);
 }

@@ -57,11 +57,11 @@ const KVXDialogControl kControls[] = {
     {IDC_UNKNOWN_LABEL, WC_STATIC, L"Unknown:", 82, 334, 40, 10, kShown},
     {IDC_QUIZ_UNKNOWN_VALUE, WC_STATIC, L"0", 123, 334, 40, 10, kShown},
     {IDC_TOTAL_LABEL, WC_STATIC, L"Total:", 167, 334, 26, 10, kShown},
-    {IDC_QUIZ_TOTAL_VALUE, WC_STATIC, L"0 / 0", 194, 334, 60, 10, kShown},
+    {IDC_QUIZ_TOTAL_VALUE, WC_STATIC, L"0 / 0", 194, 334, 120, 10, kShown},
     {IDC_QUIZ_BACK, WC_BUTTON, L"Back", 146, 346, 60, 18, kButton},
     {IDC_QUIZ_KNOWN, WC_BUTTON, L"Known", 210, 346, 60, 18, kButton},
     {IDC_QUIZ_UNKNOWN, WC_BUTTON, L"Unknown", 274, 346, 60, 18, kButton},
-    {IDC_QUIZ_VERIFY, WC_BUTTON, L"Verify", 338, 346, 60, 18, kButton},
+    {IDC_QUIZ_VERIFY, WC_BUTTON, L"Verify", 338, 346, 60, 18, kButton | BS_DEFPUSHBUTTON},
     {IDC_QUIZ_SHOW, WC_BUTTON, L"Show", 402, 346, 60, 18, kButton},
     {IDOK, WC_BUTTON, L"Close", 466, 346, 60, 18, kButton},
 };
@@ -316,7 +316,8 @@ void CQuizDlg::OnVerify() {
     if (auto* image = GetDlgItem<CTransparentStaticImageCtrl>(IDC_QUIZ_ANSWER_IMAGE))
         image->SetIcon(correct ? kCorrectIcon : kWrongIcon, kAnswerIconSize);
     if (!correct) {
-        // The typed answer stays to be corrected.
+        // The typed answer stays to be corrected, in the unknown colour.
+        ApplyMeaningColor();
         if (auto* meaning = GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING); meaning && meaning->isEnabled())
             meaning->setFocus(Qt::OtherFocusReason);
         return;
@@ -378,12 +379,7 @@ void CQuizDlg::UpdateView() {
         if (word) word->setPlainText(shown ? KVXToQString(m_session->WordSideText(*shown)) : QString());
         if (meaning) meaning->setPlainText(meaningText);
     }
-    const COptions* settings = m_services.options;
-    const QColor color = m_session->GetMeaningColor() == QUIZ_COLOR_KNOWN     ? TutorKnownColor(settings)
-                         : m_session->GetMeaningColor() == QUIZ_COLOR_UNKNOWN ? TutorUnknownColor(settings)
-                                                                             : TutorNormalColor(settings);
-    TutorSetTextColor(meaning, color);
-    TutorSetTextColor(GetDlgItem(IDC_QUIZ_SHOW_LABEL), color);
+    ApplyMeaningColor();
 
     for (const auto& [id, word] : {std::pair{IDC_QUIZ_WORD_STATUS, shown}, std::pair{IDC_QUIZ_MEANING_STATUS, meaningWord}})
         if (auto* image = GetDlgItem<CTransparentStaticImageCtrl>(id)) image->SetPNG(nullptr, StatusPicture(word));
@@ -420,6 +416,15 @@ CBasicString CQuizDlg::GetWordText() const {
 CBasicString CQuizDlg::GetMeaningText() const {
     auto* meaning = GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
     return meaning ? KVXFromQString(meaning->toPlainText()) : CBasicString();
+}
+
+void CQuizDlg::ApplyMeaningColor() {
+    const COptions* settings = m_services.options;
+    const QColor color = m_session->GetMeaningColor() == QUIZ_COLOR_KNOWN     ? TutorKnownColor(settings)
+                         : m_session->GetMeaningColor() == QUIZ_COLOR_UNKNOWN ? TutorUnknownColor(settings)
+                                                                              : TutorNormalColor(settings);
+    TutorSetTextColor(GetDlgItem(IDC_QUIZ_MEANING), color);
+    TutorSetTextColor(GetDlgItem(IDC_QUIZ_SHOW_LABEL), color);
 }
 
 void CQuizDlg::SetAnswerText(const CBasicString& text) {

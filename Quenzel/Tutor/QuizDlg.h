@@ -94,6 +94,9 @@ private:
     void SelectMeaningText();
     void SetUpPictureLayout();
     // Shows the session's state: word, meaning, images, counters, buttons.
+    // The meaning box and the "Show:" label in the colour of the session's
+    // meaning colour state.
+    void ApplyMeaningColor();
     void UpdateView();
     void ShowPicture(const WordRecord* word);
 

@@ -662,10 +662,11 @@ int ImportVocabularyListWithin(int64_t rowBytes, CAbstractDataBase* database, co
             row.typeId = lastType;
             row.SetStatusB();
             row.statusChanged = 1;
-            if (++added % kReportEvery == 0) progress.Report(added);
+            // The file's filled lines are the rows it holds in all.
+            if (++added % kReportEvery == 0) progress.Report(added, lines.filledLines);
         }
         if (records.BrokenLine() > 0) return refuse(ListFileProblem::kOpenQuote, records.BrokenLine());
-        progress.Report(added);
+        progress.Report(added, lines.filledLines);
         return stopped ? 0 : 1;
     } catch (const std::bad_alloc&) {
         return refuse(ListFileProblem::kTooLarge, line);

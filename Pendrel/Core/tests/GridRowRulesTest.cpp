@@ -39,6 +39,13 @@ TEST(GridRowRules, SortComparesColumnZeroWithoutCaseAndKeepsEmptyRowsLast) {
     EXPECT_GT(KVXGridCompareCells(&apple, &pear, 0, false), 0);
     EXPECT_EQ(KVXGridCompareCells(&apple, &pear, 1, true), 0);
     EXPECT_EQ(KVXGridCompareCells(nullptr, &pear, 0, true), 0);
+    // The grid's order is linguistic: an accented word sorts beside its
+    // base letter, not after "z".
+    CGridListCtrl_Data accented, zebra;
+    accented.m_text = L"\u00C1rva";
+    zebra.m_text = L"zebra";
+    EXPECT_LT(KVXGridCompareCells(&accented, &pear, 0, true), 0);
+    EXPECT_LT(KVXGridCompareCells(&accented, &zebra, 0, true), 0);
     for (bool ascending : {true, false}) {
         EXPECT_GT(KVXGridCompareCells(&empty, &pear, 0, ascending), 0);
         EXPECT_LT(KVXGridCompareCells(&pear, &empty, 0, ascending), 0);

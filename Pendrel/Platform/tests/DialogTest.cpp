@@ -40,6 +40,7 @@ const KVXDialogControl kControls[] = {
     {3007, WC_BUTTON, L"Off", 250, 71, 2, 14, kShown | WS_DISABLED},
     {IDOK, WC_BUTTON, L"OK", 257, 71, 50, 14, kShown | WS_TABSTOP | BS_DEFPUSHBUTTON},
     {IDCANCEL, WC_BUTTON, L"Cancel", 311, 71, 50, 14, kShown | WS_TABSTOP},
+    {3008, WC_EDIT, L"", 230, 66, 20, 20, kShown | WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN},
 };
 const KVXDialogTemplate kTemplate = {kTemplateId, L"Please wait...", WS_POPUP | WS_CAPTION, 368, 92, 8,
                                      L"DejaVu Sans", kControls, std::size(kControls)};
@@ -139,8 +140,64 @@ TEST(Dialog, ATemplateBecomesWidgetsAtThePlacesItsDialogUnitsGive) {
     EXPECT_STREQ(dialog.GetDlgItemText(3000).GetString(), L"word");
 }
 
-TEST(Dialog, EnterAndEscapeNeverCloseIt) {
+// Enter and Escape as in the system's own dialogs: Escape cancels; Enter
+// clicks the focused push button, else the default button; a multi-line
+// edit keeps Return only with ES_WANTRETURN (Ctrl+Enter is its new line
+// without); a disabled default or Cancel button makes the key do nothing.
+TEST(Dialog, EnterPressesTheDefaultButtonAndEscapeCancels) {
+    struct Case {
+        const char* name;
+        UINT focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        UINT disabled;       // a button disabled before the key
+        INT_PTR result;      // 0: the dialog stays open
+        const wchar_t* text; // the focused edit's text afterwards, or null
+    };
+    const Case cases[] = {
+        {"enter in an edit", 3000, Qt::Key_Return, Qt::NoModifier, 0, IDOK, L"word"},
+        {"keypad enter in an edit", 3000, Qt::Key_Enter, Qt::KeypadModifier, 0, IDOK, nullptr},
+        {"escape in an edit", 3000, Qt::Key_Escape, Qt::NoModifier, 0, IDCANCEL, nullptr},
+        {"enter in a multi-line edit", 3001, Qt::Key_Return, Qt::NoModifier, 0, IDOK, L""},
+        {"ctrl+enter in a multi-line edit", 3001, Qt::Key_Return, Qt::ControlModifier, 0, 0, L"\r\n"},
+        {"escape in a multi-line edit", 3001, Qt::Key_Escape, Qt::NoModifier, 0, IDCANCEL, nullptr},
+        {"enter in an edit that wants return", 3008, Qt::Key_Return, Qt::NoModifier, 0, 0, L"\r\n"},
+        {"enter in a list", 3002, Qt::Key_Return, Qt::NoModifier, 0, IDOK, nullptr},
+        {"enter on a check box", 3003, Qt::Key_Return, Qt::NoModifier, 0, IDOK, nullptr},
+        {"enter on the focused cancel button", IDCANCEL, Qt::Key_Return, Qt::NoModifier, 0, IDCANCEL, nullptr},
+        {"enter while the default button is disabled", 3000, Qt::Key_Return, Qt::NoModifier, IDOK, 0, nullptr},
+        {"escape while cancel is disabled", 3000, Qt::Key_Escape, Qt::NoModifier, IDCANCEL, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTestDialog dialog;
+        bool open = false;
+        CBasicString text;
+        const INT_PTR result = RunModal(dialog, [&] {
+            if (c.disabled) dialog.GetDlgItem(c.disabled)->setEnabled(false);
+            QWidget* control = dialog.GetDlgItem(c.focus);
+            control->setFocus();
+            QTest::keyClick(control, c.key, c.modifiers);
+            open = dialog.isVisible();
+            text = dialog.GetDlgItemText(c.focus);
+            if (open) dialog.EndDialog(0);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(open, c.result == 0);
+        if (c.text) {
+            EXPECT_STREQ(text.GetString(), c.text);
+        }
+        const std::vector<UINT> commands =
+            c.result ? std::vector<UINT>{static_cast<UINT>(c.result)} : std::vector<UINT>{};
+        EXPECT_EQ(dialog.commands, commands);
+    }
+}
+
+// A page and a window that keeps the keys away take Enter and Escape and
+// close nothing.
+TEST(Dialog, APageOrAWindowWithoutDialogKeysStaysOpen) {
     CTestDialog dialog;
+    dialog.SetDialogKeys(false);
     bool stayedOpen = true;
     const INT_PTR result = RunModal(dialog, [&] {
         for (UINT id : {3000u, 3001u, 3002u, 3003u}) {

@@ -10,6 +10,7 @@
 #include "Quenzel/Model/MultilineListRows.h"
 #include "testing/DataBaseComponent.h"
 #include "testing/TempFolder.h"
+#include "utility/LinguisticCollator.h"
 
 namespace {
 
@@ -51,6 +52,31 @@ TEST(MultilineListRowsTest, SortingKeepsTheHeadingFirstAndIgnoresCaseBothWays) {
     EXPECT_FALSE(rows.IsSortAscending());
     EXPECT_EQ(Words(rows), (std::vector<std::wstring>{L"English", L"cherry", L"banana", L"Apple"}));
     EXPECT_EQ(rows.GetSortedColumn(), 0);
+}
+
+// The list editor, the learning view and its print show the words in the
+// user's language's order: accented letters beside their base letters, not
+// after "z"; words that differ only in case keep their order.
+TEST(MultilineListRowsTest, AccentedWordsSortBesideTheirBaseLetters) {
+    CMultilineListRows rows;
+    rows.AddHeadingRow(L"Hungarian", L"Russian");
+    rows.AddRow(Row(L"tankhajó", L"танкер"));
+    rows.AddRow(Row(L"árukötég", L"ёлка"));
+    rows.AddRow(Row(L"fiziológia", L"физиология"));
+    rows.AddRow(Row(L"félszegség", L"ель"));
+    rows.AddRow(Row(L"Ablak", L"яблоко"));
+    rows.AddRow(Row(L"ablak", L"арбуз"));
+
+    ASSERT_TRUE(rows.Sort(0, true));
+    EXPECT_EQ(Words(rows), (std::vector<std::wstring>{L"Hungarian", L"Ablak", L"ablak", L"árukötég", L"félszegség",
+                                                      L"fiziológia", L"tankhajó"}));
+    ASSERT_TRUE(rows.Sort(0, false));
+    EXPECT_EQ(Words(rows), (std::vector<std::wstring>{L"Hungarian", L"tankhajó", L"fiziológia", L"félszegség",
+                                                      L"árukötég", L"Ablak", L"ablak"}));
+    ASSERT_TRUE(rows.Sort(1, true));
+    std::vector<std::wstring> meanings;
+    for (int i = 1; i < rows.GetRowCount(); ++i) meanings.emplace_back(rows.GetRow(i)->meaning.m_text.GetString());
+    EXPECT_EQ(meanings, (std::vector<std::wstring>{L"арбуз", L"ёлка", L"ель", L"танкер", L"физиология", L"яблоко"}));
 }
 
 // A loaded text is kept apart only where it differs from the shown one:
@@ -417,7 +443,9 @@ TEST(MultilineListRowsTest, CompactRowsAgreeWithPlainRowsThroughEveryChange) {
         default:
             if (count > 2) {
                 rows.Sort(0, true);
-                std::stable_sort(plain.begin() + 1, plain.end(), GridRowLess(true, true));
+                std::stable_sort(plain.begin() + 1, plain.end(), [](const GridRow& a, const GridRow& b) {
+                    return CompareTextLinguistic(a.word.m_text.GetString(), b.word.m_text.GetString()) < 0;
+                });
             }
             break;
         }

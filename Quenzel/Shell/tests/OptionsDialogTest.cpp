@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <filesystem>
@@ -18,11 +22,13 @@
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
 #include "Pendrel/Platform/KVXFontColorDialog.h"
+#include "Pendrel/Platform/KVXFonts.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
 #include "Pendrel/Platform/KVXText.h"
 #include "Pendrel/Theme/AbstractWinTheme.h"
 #include "Pendrel/Theme/WinTheme.h"
 #include "Quenzel/Shared/LanguageComboBox.h"
+#include "Quenzel/Shell/CheckColumnListCtrl.h"
 #include "Quenzel/Shell/FontColorCtrl.h"
 #include "Quenzel/Shell/LanguageListCtrl.h"
 #include "Quenzel/Shell/MainDlg.h"
@@ -459,6 +465,51 @@ TEST_F(OptionsDialogTest, EveryButtonShowsItsCaptionWithRoomToItsEdge) {
     Press(dialog, IDCANCEL);
 }
 
+// The reading-order cell draws its check box whole, right edge included,
+// and centred in the row like the text beside it.
+TEST_F(OptionsDialogTest, TheReadingOrderCheckBoxIsDrawnWholeAndCentred) {
+    COptionsDialog dialog(m_app.Services(), nullptr);
+    ShowDrawnAsInTheProgram(dialog);
+    CTabCtrlEx* tab = dialog.GetTabCtrl();
+    CPageLanguage* page = tab->GetLanguagePage();
+    tab->setCurrentWidget(page);
+    QApplication::processEvents();
+    CLanguageListCtrl* list = page->GetList();
+    ASSERT_GT(list->GetItemCount(), 0);
+    list->SetItemState(0, 0, LVIS_SELECTED);
+    RECT cell{};
+    ASSERT_TRUE(list->GetSubItemRect(0, CLanguageListModel::ColumnRightToLeft, LVIR_BOUNDS, &cell));
+    const int margin = 2 * QFontMetrics(list->font()).horizontalAdvance(QLatin1Char(' '));
+    const int size = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list);
+    const QRect box = CCheckColumnListCtrl::CheckBoxRect(CKVXRect(cell), margin, size);
+    EXPECT_LE(std::abs((box.top() - cell.top) - (cell.bottom - 1 - box.bottom())), 1);
+    const QImage picture = list->viewport()->grab().toImage();
+    const QRgb background = picture.pixel(box.right() + 2, box.center().y());
+    // The box's two rightmost columns, away from its corners: its frame is
+    // there, not the row's background.
+    int framed = 0;
+    for (int x = box.right() - 1; x <= box.right(); ++x)
+        for (int y = box.top() + 3; y <= box.bottom() - 3; ++y) framed += picture.pixel(x, y) != background;
+    EXPECT_GT(framed, 0);
+    // "No" beside it, and the language code, are centred in the row as the
+    // box is, not drawn at the row's top.
+    RECT code{};
+    ASSERT_TRUE(list->GetSubItemRect(0, CLanguageListModel::ColumnCode, LVIR_BOUNDS, &code));
+    for (const auto& [left, right] :
+         {std::pair{box.right() + 3, cell.right - 2}, std::pair{code.left + 1, code.right - 2}}) {
+        int inkTop = cell.bottom, inkBottom = cell.top - 1;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (picture.pixel(x, y) != background) {
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y);
+                }
+        ASSERT_LE(inkTop, inkBottom) << left;
+        EXPECT_LE(std::abs((inkTop + inkBottom) - (box.top() + box.bottom())), 3) << inkTop << " " << inkBottom;
+    }
+    Press(dialog, IDCANCEL);
+}
+
 TEST_F(OptionsDialogTest, AFileThatIsNoPngIsRefusedAsAFlag) {
     const int languageId = m_app.GetDataBase()->GetLanguages(0).front().id;
     COptionsDialog dialog(m_app.Services(), nullptr);
@@ -656,8 +707,33 @@ TEST_F(OptionsDialogTest, TheFontsPageShowsFaceAndWeightAndACancelledChoiceChang
         return true;
     });
     page->ChooseFont(CPageFonts::RightFont);
-    EXPECT_STREQ(page->GetDlgItemText(IDC_FONTS_RIGHT_TEXT).GetString(), L"Test Serif 400");
+    // The face shown is the one the windows draw with.
+    LOGFONTW chosen{};
+    wcsncpy(chosen.lfFaceName, L"Test Serif", LF_FACESIZE - 1);
+    const QString used = QFontInfo(KVXFontFromLogFont(chosen)).family();
+    EXPECT_EQ(KVXToQString(page->GetDlgItemText(IDC_FONTS_RIGHT_TEXT).GetString()), used + QStringLiteral(" 400"));
     Press(dialog, IDCANCEL);
+}
+
+// A face the system has no font of is shown as the face put in its place,
+// the one a window given that font draws with.
+TEST_F(OptionsDialogTest, TheFontsPageShowsTheFaceTheWindowsDrawWith) {
+    struct Case {
+        const wchar_t* face;
+        LONG weight;
+    };
+    for (const Case& c : {Case{L"MS Shell Dlg", 400}, Case{L"Arial", 700}, Case{L"DejaVu Sans", 400}}) {
+        LOGFONTW font{};
+        wcsncpy(font.lfFaceName, c.face, LF_FACESIZE - 1);
+        font.lfWeight = c.weight;
+        QLabel drawn(QStringLiteral("x"));
+        drawn.setFont(KVXFontFromLogFont(font));
+        const QString shown = KVXToQString(CPageFonts::FormatFont(font).GetString());
+        EXPECT_EQ(shown, drawn.fontInfo().family() + QStringLiteral(" %1").arg(c.weight)) << shown.toStdString();
+        if (!QFontDatabase::families().contains(KVXToQString(c.face))) {
+            EXPECT_FALSE(shown.startsWith(KVXToQString(c.face))) << shown.toStdString();
+        }
+    }
 }
 
 #ifdef KVX_SCREENSHOT_FOLDER

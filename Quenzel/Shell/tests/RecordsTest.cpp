@@ -91,6 +91,14 @@ TEST(GridRowTest, StableSortIgnoresCaseAndKeepsEqualRowsInOrder) {
     EXPECT_EQ(order, (std::vector<ULONGLONG>{1, 3, 2, 4}));
 }
 
+// The row comparator is ordinal: after folding case the code points decide,
+// so an accented first letter goes after "z" (unlike the word lists'
+// linguistic order).
+TEST(GridRowTest, RowComparatorStaysOrdinal) {
+    EXPECT_TRUE(GridRowLess(true, true)(Row(L"zebra", L"", 1), Row(L"\u00E1rva", L"", 2)));
+    EXPECT_FALSE(GridRowLess(true, true)(Row(L"\u00C1rva", L"", 1), Row(L"zebra", L"", 2)));
+}
+
 TEST(GridRowTest, PrefixMatchesEitherWay) {
     const GridRow row = Row(L"Stra\u00DFe", L"street", 1);
     struct Case {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -72,6 +73,29 @@ TEST_F(SyncOptionTest, OkStoresTheAccountAndTheDirection) {
     });
     EXPECT_EQ(again, IDOK);
     EXPECT_EQ(dialog.m_direction, 0);
+}
+
+// Escape cancels and stores nothing; Enter in a field presses OK, the
+// default button.
+TEST_F(SyncOptionTest, EscapeCancelsAndEnterPressesOk) {
+    CSyncOption dialog(Services(), nullptr);
+    const INT_PTR cancelled = Run(dialog, [&] {
+        auto* email = dialog.GetDlgItem<QLineEdit>(IDC_SYNC_EMAIL);
+        email->setFocus();
+        email->setText(QStringLiteral("typed@example.org"));
+        QTest::keyClick(email, Qt::Key_Escape);
+    });
+    EXPECT_EQ(cancelled, IDCANCEL);
+    EXPECT_STREQ(m_options->GetSyncEMail().GetString(), L"old@example.org");
+
+    const INT_PTR accepted = Run(dialog, [&] {
+        auto* password = dialog.GetDlgItem<QLineEdit>(IDC_SYNC_PASSWORD);
+        password->setFocus();
+        password->setText(QStringLiteral("secret"));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    EXPECT_EQ(accepted, IDOK);
+    EXPECT_STREQ(m_options->GetSyncPassword().GetString(), L"secret");
 }
 
 TEST_F(SyncOptionTest, OkAndCancelShowTheirIconsBesideTheirTexts) {

@@ -115,6 +115,16 @@ TEST_F(WordListCtrlTest, RowsSortByWordOrMeaningWithoutRegardToCase) {
     list->SortArrays(0, FALSE);
     EXPECT_EQ(Column(*list, 0), (std::vector<std::wstring>{L"cherry", L"banana", L"Apple"}));
     EXPECT_EQ(CWordListCtrl::CompareRows(Word(L"a", L"1"), Word(L"b", L"2"), 2, true), 0);
+    // Linguistic order: accented words beside their base letters.
+    auto accented = Make(WORDLIST_PLAIN, {Word(L"tankhaj\u00F3", L"\u044F\u0431\u043B\u043E\u043A\u043E"),
+                                          Word(L"\u00E1ruk\u00F6t\u00E9g", L"\u0451\u043B\u043A\u0430"),
+                                          Word(L"fiziol\u00F3gia", L"\u0436\u0443\u043A")});
+    accented->SortArrays(0, TRUE);
+    EXPECT_EQ(Column(*accented, 0),
+              (std::vector<std::wstring>{L"\u00E1ruk\u00F6t\u00E9g", L"fiziol\u00F3gia", L"tankhaj\u00F3"}));
+    accented->SortArrays(1, TRUE);
+    EXPECT_EQ(Column(*accented, 1), (std::vector<std::wstring>{L"\u0451\u043B\u043A\u0430", L"\u0436\u0443\u043A",
+                                                               L"\u044F\u0431\u043B\u043E\u043A\u043E"}));
 }
 
 TEST_F(WordListCtrlTest, ClicksMarkTheSelectedRowsAndUncoverHiddenMeanings) {

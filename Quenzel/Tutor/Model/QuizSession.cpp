@@ -219,5 +219,8 @@ bool QuizSession::Verify(const std::vector<CBasicString>& lines, QuizAnswerResul
         if (result) *result = answer;
         return true;
     }
+    // A wrong answer stays in the box in the unknown colour, whatever the
+    // meaning shown before it was drawn in.
+    m_meaningColor = QUIZ_COLOR_UNKNOWN;
     return false;
 }

@@ -70,6 +70,8 @@ public:
     // Compares the typed lines with the shown word's meaning, ignoring
     // case (the whole line, untrimmed, each line cut at 510 characters). A
     // match is answered Known and gives true; result receives that answer.
+    // A wrong answer stores nothing and turns the meaning colour state to
+    // unknown, so the typed text no longer shows in the known colour.
     bool Verify(const std::vector<CBasicString>& lines, QuizAnswerResult* result = nullptr);
 
     void SetShowMode(QuizShowMode mode);

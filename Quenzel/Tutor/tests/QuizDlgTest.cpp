@@ -277,6 +277,43 @@ TEST_F(QuizDlgTest, SoundButtonsOpenThePronunciationsOfTheirSide) {
     Press(quiz, IDOK);
 }
 
+// The answer box wants no Return: Enter verifies the typed answer (Verify is
+// the default button), Ctrl+Enter starts a new line, Escape closes the quiz.
+// A wrong answer shows in the unknown colour, not in the known colour of the
+// meaning shown before it.
+TEST_F(QuizDlgTest, EnterInTheAnswerBoxVerifiesAndEscapeCloses) {
+    const int64_t list = MakeList(Db(), L"keys", {{L"house", L"Haus"}, {L"dog", L"Hund"}, {L"cat", L"Katze"}});
+    CQuizDlg quiz(m_app.Services(), &m_owner);
+    quiz.SetQueryOptions(AllWordsOf(list));
+    ASSERT_TRUE(quiz.Open());
+    auto* answer = quiz.GetDlgItem<QPlainTextEdit>(IDC_QUIZ_MEANING);
+    ASSERT_NE(answer, nullptr);
+    answer->setFocus();
+    answer->setPlainText(QString());
+    QTest::keyClicks(answer, QStringLiteral("home"));
+    QTest::keyClick(answer, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(answer, QStringLiteral("haus"));
+    EXPECT_EQ(Meaning(quiz), L"home\nhaus");
+    EXPECT_EQ(Word(quiz), L"house");
+    QTest::keyClick(answer, Qt::Key_Return);
+    EXPECT_EQ(Word(quiz), L"dog");
+    EXPECT_EQ(Entries(Db(), list)[0].count, 1);
+    EXPECT_EQ(Picture(quiz, IDC_QUIZ_ANSWER_IMAGE), 319u);
+    const QColor known = answer->palette().color(QPalette::Text);
+
+    answer->setPlainText(QString());
+    QTest::keyClicks(answer, QStringLiteral("Katze"));
+    QTest::keyClick(answer, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(Word(quiz), L"dog");
+    EXPECT_EQ(Meaning(quiz), L"Katze");
+    EXPECT_EQ(Picture(quiz, IDC_QUIZ_ANSWER_IMAGE), 320u);
+    EXPECT_NE(answer->palette().color(QPalette::Text), known);
+
+    EXPECT_TRUE(quiz.isVisible());
+    QTest::keyClick(answer, Qt::Key_Escape);
+    EXPECT_FALSE(quiz.isVisible());
+}
+
 TEST_F(QuizDlgTest, APictureQuizHasNoVerifyAndShowsThePicture) {
     const int64_t list = MakeList(Db(), L"pictures", {{L"cat", L"Katze"}});
     CQuizDlg quiz(m_app.Services(), &m_owner);

@@ -289,6 +289,25 @@ TEST_F(ListFileTest, ImportStopsWhereItWasCancelledAndRefusesAMissingFile) {
     EXPECT_TRUE(rows.empty());
 }
 
+// The progress of an import counts the rows read against the rows the file
+// holds, so the dialog shows how far it has come ("200 / 1000").
+TEST_F(ListFileTest, ImportReportsItsRowsAgainstTheRowsOfTheFile) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text.append("w").append(std::to_string(i)).append("\tm\r\n");
+    text.append("\r\n");
+    const std::string path = m_data.WriteFile("thousand.txt", text);
+    std::vector<std::pair<int, int>> reports;
+    ListFileProgress progress;
+    progress.report = [&reports](int rows, int total) { reports.emplace_back(rows, total); };
+    std::vector<GridRow> rows;
+    EXPECT_EQ(ImportVocabularyList(m_app.GetDataBase(), kvxtest::Widen(path).c_str(), LIST_FILE_TAB, progress, rows),
+              1);
+    ASSERT_EQ(reports.size(), 11u);
+    EXPECT_EQ(reports.front(), (std::pair<int, int>{100, 1000}));
+    EXPECT_EQ(reports[5], (std::pair<int, int>{600, 1000}));
+    EXPECT_EQ(reports.back(), (std::pair<int, int>{1000, 1000}));
+}
+
 TEST_F(ListFileTest, ImportRefusesAnOverlongLineAndNamesIt) {
     const size_t bound = static_cast<size_t>(kMaxImportLineBytes);
     std::string longest = "w\t";

@@ -117,6 +117,20 @@ TEST_F(QuizSessionTest, VerifyIgnoresCaseButNotATrailingBlank) {
     EXPECT_EQ(Shown(*quiz), L"house");
 }
 
+// A known answer shows the next meaning in the known colour; a wrong answer
+// typed over it must not stay in that colour.
+TEST_F(QuizSessionTest, AWrongVerifyTurnsTheMeaningColourToUnknown) {
+    const int64_t list = MakeList(Db(), L"colour", {{L"one", L"eins"}, {L"two", L"zwei"}});
+    auto quiz = StartQuiz(list);
+    EXPECT_TRUE(quiz->Verify({CBasicString(L"eins")}));
+    EXPECT_EQ(quiz->GetMeaningColor(), QUIZ_COLOR_KNOWN);
+    EXPECT_FALSE(quiz->Verify({CBasicString(L"drei")}));
+    EXPECT_EQ(quiz->GetMeaningColor(), QUIZ_COLOR_UNKNOWN);
+    EXPECT_EQ(Entries(Db(), list).at(1).count, 0);
+    EXPECT_TRUE(quiz->Verify({CBasicString(L"zwei")}));
+    EXPECT_EQ(quiz->GetMeaningColor(), QUIZ_COLOR_KNOWN);
+}
+
 TEST_F(QuizSessionTest, TheShowChoiceSelectsWhichMeaningShowsAndItsColour) {
     const int64_t list = MakeList(Db(), L"show", {{L"one", L"eins"}, {L"two", L"zwei"}, {L"three", L"drei"}});
     auto quiz = StartQuiz(list);
