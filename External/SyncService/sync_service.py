@@ -82,11 +82,11 @@ BUSY_WAIT_SECONDS = 30
 # the turns: CHECKS_AT_ONCE in all, of which at most STRANGER_CHECKS_AT_ONCE
 # for tries that are not of an account signed in from the same address
 # within KNOWN_SECONDS, and of those at most SUSPECT_CHECKS_AT_ONCE from
-# addresses with failed logins. Tries of signed-in accounts go first. Of
-# the other two kinds at most CHECKS_WAITING each wait for a place; more
-# get 503 at once.
+# addresses with failed logins. Tries of signed-in accounts go first; at
+# most CHECKS_WAITING tries from addresses with failed logins wait for a
+# place, more get 503 at once.
 CHECKS_AT_ONCE = 8
-STRANGER_CHECKS_AT_ONCE = 4
+STRANGER_CHECKS_AT_ONCE = 6
 SUSPECT_CHECKS_AT_ONCE = 2
 CHECKS_WAITING = 16
 KNOWN_SECONDS = 24 * 60 * 60
@@ -860,7 +860,9 @@ class _FormReader:
     beyond the body's length, nor holds more than a piece of it."""
 
     def __init__(self, stream, length):
-        self._stream = stream
+        # What has arrived, when the stream can say (so that the account's
+        # fields are checked as soon as they are in), else whole pieces.
+        self._read = getattr(stream, "read1", stream.read)
         self._left = length
         self._buffer = b""
 
@@ -871,7 +873,7 @@ class _FormReader:
     def _fill(self):
         if self._left == 0:
             return False
-        piece = self._stream.read(min(self._left, PIECE_BYTES))
+        piece = self._read(min(self._left, PIECE_BYTES))
         if not piece:
             raise Malformed("the request is cut short")
         self._left -= len(piece)
@@ -997,8 +999,8 @@ class _Checks:
     all, at most strangers of them for tries that are not _KNOWN, and of
     those at most suspects for _SUSPECT ones (capped as a whole, however
     many addresses they come from). A free place goes to the first waiting
-    try of the first kind that may have it. At most waiting tries of each
-    of the two other kinds wait; more are refused (_Busy) at once."""
+    try of the first kind that may have it. At most waiting _SUSPECT
+    tries wait; more are refused (_Busy) at once."""
 
     def __init__(self, count=CHECKS_AT_ONCE, strangers=STRANGER_CHECKS_AT_ONCE, suspects=SUSPECT_CHECKS_AT_ONCE,
                  waiting=CHECKS_WAITING):
@@ -1026,7 +1028,7 @@ class _Checks:
     def place(self, kind):
         """Holds a place for a check of that kind while the block runs."""
         with self._changed:
-            if (kind != _KNOWN and not self._may_run(kind)
+            if (kind == _SUSPECT and not self._may_run(kind)
                     and sum(ticket[0] == kind for ticket in self._waiting) >= self._most_waiting):
                 raise _Busy()
             ticket = (kind, next(self._numbers))
@@ -1614,19 +1616,37 @@ class _TimedStream(io.RawIOBase):
 
 class _BodyInput:
     """The request body for the application: each read has
-    piece_seconds."""
+    piece_seconds; read1 takes what has arrived, and each PIECE_BYTES
+    that it takes has piece_seconds of waiting for the client (the time
+    between the reads is the service's own)."""
 
     def __init__(self, buffered, stream, piece_seconds):
         self._buffered = buffered
         self._stream = stream
         self._seconds = piece_seconds
+        self._piece_left = 0
+        self._budget = 0.0
 
     def _start(self):
         self._stream.deadline = time.monotonic() + self._seconds
+        self._piece_left = 0
 
     def read(self, size=-1):
         self._start()
         return self._buffered.read(size)
+
+    def read1(self, size=-1):
+        if self._piece_left <= 0:
+            self._piece_left, self._budget = PIECE_BYTES, self._seconds
+        size = self._piece_left if size is None or size < 0 else min(size, self._piece_left)
+        start = time.monotonic()
+        self._stream.deadline = start + self._budget
+        try:
+            data = self._buffered.read1(size)
+        finally:
+            self._budget -= time.monotonic() - start
+        self._piece_left -= len(data)
+        return data
 
     def readline(self, size=-1):
         self._start()
