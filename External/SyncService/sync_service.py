@@ -86,8 +86,8 @@ BUSY_WAIT_SECONDS = 30
 # most CHECKS_WAITING tries from addresses with failed logins wait for a
 # place, more get 503 at once.
 CHECKS_AT_ONCE = 8
-STRANGER_CHECKS_AT_ONCE = 6
-SUSPECT_CHECKS_AT_ONCE = 2
+STRANGER_CHECKS_AT_ONCE = 2
+SUSPECT_CHECKS_AT_ONCE = 1
 CHECKS_WAITING = 16
 KNOWN_SECONDS = 24 * 60 * 60
 # Downloads are answered from copies in temporary files (TMPDIR), one for
@@ -1024,9 +1024,15 @@ class _Checks:
     def _next(self):
         return next((ticket for ticket in self._waiting if self._may_run(ticket[0])), None)
 
+    def _wake(self):
+        with self._changed:
+            self._changed.notify_all()
+
     @contextlib.contextmanager
-    def place(self, kind):
-        """Holds a place for a check of that kind while the block runs."""
+    def place(self, kind, connection=None):
+        """Holds a place for a check of that kind while the block runs.
+        While a try that is not _KNOWN waits, the built-in server may drop
+        its connection (a _Connection) for a newcomer; it then leaves."""
         with self._changed:
             if (kind == _SUSPECT and not self._may_run(kind)
                     and sum(ticket[0] == kind for ticket in self._waiting) >= self._most_waiting):
@@ -1034,14 +1040,21 @@ class _Checks:
             ticket = (kind, next(self._numbers))
             bisect.insort(self._waiting, ticket)
             deadline = time.monotonic() + BUSY_WAIT_SECONDS
+            queued = connection if kind != _KNOWN else None
+            if queued is not None:
+                queued.queue(self._wake)
             try:
                 while self._next() != ticket:
                     left = deadline - time.monotonic()
+                    if queued is not None and queued.dropped:
+                        raise _Overdue("dropped for a newcomer while it waited for its check")
                     if left <= 0:
                         raise _Busy()
                     self._changed.wait(left)
             finally:
                 self._waiting.remove(ticket)
+                if queued is not None:
+                    queued.queue(None)
             self._running[kind] += 1
             self._changed.notify_all()
         try:
@@ -1381,7 +1394,7 @@ class _Service:
         self.spools = spools
         self.throttle = throttle
 
-    def log_in(self, address, fields):
+    def log_in(self, address, fields, connection=None):
         """The account's key, or None and the seconds that the address
         must wait before it may try the account again (0: a wrong
         address or password)."""
@@ -1389,7 +1402,7 @@ class _Service:
         wait = self.throttle.admit(address, tried)
         if wait:
             return None, wait
-        with self.checks.place(self.throttle.kind(address, tried)):
+        with self.checks.place(self.throttle.kind(address, tried), connection):
             key = self.store.check(fields["email"], fields["password"])
         if key is None:
             self.throttle.failed(address, tried)
@@ -1413,7 +1426,7 @@ def _serve(service, address, connection, start_response, form):
     if len(fields) != 3:
         raise Malformed("a missing field")
     download = fields["op"] == "download" and name is None
-    key, wait = service.log_in(address, fields)
+    key, wait = service.log_in(address, fields, connection)
     if key is not None and connection is not None:
         connection.sign_in()
     if key is not None and download:
@@ -1497,9 +1510,18 @@ class _Connection:
         self.waited = 0.0
         self._since = None  # when its present wait began, past the handshake
         self.signed_in = False
+        self.queued = False  # waits for a place to check its password
+        self._on_drop = None
         self.dropped = False
         self._socket = request
         self._lock = threading.Lock()
+
+    def queue(self, on_drop):
+        """It waits for a place to check its password (on_drop, called
+        when it is dropped), or no longer (None)."""
+        with self._lock:
+            self._on_drop = on_drop
+            self.queued = on_drop is not None
 
     def begin_wait(self):
         """It waits for its client."""
@@ -1537,12 +1559,15 @@ class _Connection:
         """Ends its reads and writes where they are, from any thread."""
         with self._lock:
             self.dropped = True
+            on_drop = self._on_drop
             if self._socket is not None:
                 try:
                     # Past TLS: the socket's own shutdown, not TLS's.
                     socket.socket.shutdown(self._socket, socket.SHUT_RDWR)
                 except OSError:
                     pass
+        if on_drop is not None:
+            on_drop()
 
     def close(self):
         with self._lock:
@@ -1790,8 +1815,11 @@ class TlsServer(WSGIServer):
         newcomer, the first first; None when it may not be: those that
         have not signed in, by their pace (the slowest first), then the
         signed-in ones slower than MODEST_RATE so. Only a connection
-        that waits for its client and is older than the grace may be."""
-        if connection.slot != "serve" or not connection.waiting or now - connection.accepted < self._grace:
+        that waits for its client, or for a place to check the password
+        of a try that is not of a signed-in account, and is older than the
+        grace may be."""
+        if (connection.slot != "serve" or not (connection.waiting or connection.queued)
+                or now - connection.accepted < self._grace):
             return None
         rate = connection.rate(now)
         if connection.signed_in and rate >= MODEST_RATE:
