@@ -102,8 +102,10 @@ COPY_RESERVE_BYTES = 256 * 1024 * 1024
 # written and the password checks; more wait for one.
 POOL_CONNECTIONS = REQUESTS_AT_ONCE + COPIES_AT_ONCE + STRANGER_CHECKS_AT_ONCE
 # Connections the built-in server serves at once. Past them a new
-# connection takes the place of the slowest of those that wait for their
-# client (none younger than DROP_GRACE_SECONDS), or is answered 503 at once
+# connection takes the place of another: of one that has not signed in and
+# waits for its client (none younger than DROP_GRACE_SECONDS) or for its
+# password check, the slowest first, then of a signed-in one slower than
+# MODEST_RATE; else it is answered 503 at once
 # (at most REFUSALS_AT_ONCE at a time, each with REFUSAL_SECONDS for its
 # handshake and head; more are closed at once). An address
 # whose connection was dropped so takes nobody's place for DROPPED_SECONDS
@@ -1076,7 +1078,9 @@ class LoginThrottle:
     are all let in (they are bounded by the connections of an address). A
     record is forgotten LOGIN_FORGET_SECONDS after its last failure, and at
     most LOGIN_RECORDS of each kind are kept, the oldest going first, so
-    that a client of many addresses cannot grow them without bound."""
+    that a client of many addresses cannot grow them without bound. It
+    also knows which accounts signed in from which address (kind), so
+    that their checks go first."""
 
     def __init__(self, clock=time.monotonic):
         self._clock = clock
@@ -1815,11 +1819,11 @@ class TlsServer(WSGIServer):
         newcomer, the first first; None when it may not be: those that
         have not signed in, by their pace (the slowest first), then the
         signed-in ones slower than MODEST_RATE so. Only a connection
-        that waits for its client, or for a place to check the password
-        of a try that is not of a signed-in account, and is older than the
-        grace may be."""
-        if (connection.slot != "serve" or not (connection.waiting or connection.queued)
-                or now - connection.accepted < self._grace):
+        that waits for its client and is older than the grace may be, or
+        one whose request, in, waits for a place to check the password of
+        a try that is not of a signed-in account."""
+        if connection.slot != "serve" or not (connection.queued or connection.waiting
+                                              and now - connection.accepted >= self._grace):
             return None
         rate = connection.rate(now)
         if connection.signed_in and rate >= MODEST_RATE:

@@ -435,7 +435,7 @@ class CrowdedServerTest(Served):
                 time.sleep(0.01)
             peers = [SlowPeer("long headers", loopback_address(300 + number), self.port, self.context, {},
                               rate=128 << 10) for number in range(16)]
-            with SlowCrowd(peers) as crowd:
+            with SlowCrowd(peers):
                 upload.join(GUARD_SECONDS * 2)
                 self.assertEqual((upload.status, upload.error), (200, None))
                 # From the same address, the next request takes the place
@@ -455,30 +455,39 @@ class ManyGuessersTest(Served):
         cases = {
             # Addresses that have not failed yet: their checks take the
             # places that they may have, the others wait.
-            "new addresses": (0, sync_service.STRANGER_CHECKS_AT_ONCE),
+            "new addresses": (0, sync_service.STRANGER_CHECKS_AT_ONCE, {}),
             # Addresses that have: few of their checks run, however many
             # addresses; a few more wait, the others are answered 503.
-            "failing addresses": (1, sync_service.SUSPECT_CHECKS_AT_ONCE),
+            "failing addresses": (1, sync_service.SUSPECT_CHECKS_AT_ONCE, {}),
+            # More guessers than places, from 4 addresses, each of which
+            # took somebody's place once: Ann's connection takes the place
+            # of one whose try waits for its check.
+            "a full server": (0, sync_service.STRANGER_CHECKS_AT_ONCE, {"connections": 16}),
         }
-        for version, (name, (failures, places)) in enumerate(cases.items(), 1):
+        for version, (name, (failures, places, options)) in enumerate(cases.items(), 1):
             with self.subTest(name):
                 store = HeldChecks(self.store, held=lambda email, password: password.startswith("guess"))
                 throttle = sync_service.LoginThrottle()
-                port = self.serve(store, throttle=throttle)
+                port = self.serve(store, throttle=throttle, **options)
                 # Ann has signed in from her address before.
                 self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[0], 200)
-                sources = [loopback_address(400 + number) for number in range(100)]
+                full = bool(options)
+                sources = [loopback_address(400 + number) for number in range(4 if full else 100)]
                 for source in sources:
                     for _ in range(failures):
                         throttle.failed(source, "someone@example.org")
                 guessers = [SlowPeer("fields", source, port, self.context, dict(ACCOUNT, password="guess" + source),
-                                     rate=1 << 20) for source in sources]
+                                     rate=1 << 20) for source in sources * (16 if full else 1)]
                 with SlowCrowd(guessers) as crowd:
                     try:
                         self.assertTrue(acquire_all(store.checking, places, GUARD_SECONDS))
                         if failures:
                             self.assertTrue(crowd.wait_for(lambda: sum(peer.refused for peer in guessers) >= 10,
                                                            GUARD_SECONDS))
+                        if full:
+                            self.assertTrue(crowd.wait_for(lambda: all(
+                                source in self.server._dropped for source in sources) and any(
+                                connection.queued for connection in list(self.server._connections)), GUARD_SECONDS))
                         # Ann's download and upload are answered at once.
                         self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[0], 200)
                         data, deflated = copy_text(("Animals",), version)
@@ -593,7 +602,8 @@ def fetch(port, context, fields, source):
     connection = http.client.HTTPSConnection("127.0.0.1", port, timeout=GUARD_SECONDS, context=context,
                                              source_address=(source, 0))
     try:
-        connection.request("POST", "/kvx/sync", urlencode(fields), {"Content-Type": "application/x-www-form-urlencoded"})
+        connection.request("POST", "/kvx/sync", urlencode(fields),
+                           {"Content-Type": "application/x-www-form-urlencoded"})
         reply = connection.getresponse()
         body = reply.read()
         return reply.status, len(body), hashlib.sha256(body).hexdigest()
