@@ -1221,7 +1221,8 @@ class _Spools:
     """The copies from which downloads are answered, so that a reply being
     sent holds neither a turn nor anything of the store. The replies of
     one version of one account share one file, from when it is begun: a
-    reply sends what is written and waits for the rest. A copy is written
+    reply waits for it to be whole, so that one whose copy could not be
+    written is refused rather than cut short. A copy is written
     without a turn, at most copies_at_once at a time; an account holds at
     most per_account copies, and one is begun only while TMPDIR keeps
     COPY_RESERVE_BYTES free beside the copies being written; else the
@@ -1286,13 +1287,12 @@ class _Spools:
             self._changed.notify_all()
         self.release(spool)
 
-    def wait_for(self, spool, offset):
-        """Waits until the spool holds more than offset bytes (up to
-        BUSY_WAIT_SECONDS); False when its writing failed or took too
-        long."""
+    def wait_for(self, spool):
+        """Waits until the spool is whole (up to BUSY_WAIT_SECONDS); False
+        when its writing failed or took too long."""
         with self._changed:
-            return self._changed.wait_for(lambda: spool.failed or spool.written > offset, BUSY_WAIT_SECONDS) \
-                and not spool.failed
+            return self._changed.wait_for(lambda: spool.failed or spool.written == spool.size,
+                                          BUSY_WAIT_SECONDS) and not spool.failed
 
     def release(self, spool):
         with self._changed:
@@ -1306,9 +1306,8 @@ class _Spools:
 
 
 class _SpoolPieces:
-    """A reply's body from a spooled copy, a piece read as it is taken
-    (once written); closing it (the server does, sent or not) lets the
-    spool go."""
+    """A reply's body from a spooled copy, a piece read as it is taken;
+    closing it (the server does, sent or not) lets the spool go."""
 
     def __init__(self, spools, spool):
         self._spools = spools
@@ -1316,9 +1315,9 @@ class _SpoolPieces:
         self._offset = 0
 
     def ready(self):
-        """Waits for the copy's first bytes: False when its writing
-        failed before them."""
-        return self._spools.wait_for(self._spool, 0)
+        """Waits for the copy to be whole: False when it could not be
+        written (the reply is then refused)."""
+        return self._spools.wait_for(self._spool)
 
     def __iter__(self):
         return self
@@ -1327,9 +1326,7 @@ class _SpoolPieces:
         spool = self._spool
         if spool is None or self._offset >= spool.size:
             raise StopIteration
-        if not self._spools.wait_for(spool, self._offset):
-            raise OSError("the spooled copy could not be written")
-        piece = os.pread(spool.file.fileno(), min(PIECE_BYTES, spool.written - self._offset), self._offset)
+        piece = os.pread(spool.file.fileno(), min(PIECE_BYTES, spool.size - self._offset), self._offset)
         if not piece:
             raise OSError("the spooled copy ends early")
         self._offset += len(piece)

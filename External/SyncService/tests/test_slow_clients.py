@@ -543,8 +543,9 @@ class TemporaryRoom:
     """TMPDIR as the service sees it, with room for capacity bytes: its
     files are real, but a write past the room fails as on a full disk."""
 
-    def __init__(self, capacity):
+    def __init__(self, capacity, reported=None):
         self.capacity = capacity
+        self._reported = reported  # the room it says it has, when not its own
         self.used = 0
         self.files = 0
         self._lock = threading.Lock()
@@ -557,7 +558,7 @@ class TemporaryRoom:
 
     def free(self):
         with self._lock:
-            return max(self.capacity - self.used, 0)
+            return self._reported if self._reported is not None else max(self.capacity - self.used, 0)
 
     def file(self, buffering=-1):
         with self._lock:
@@ -687,21 +688,33 @@ class DownloadCopiesTest(Served):
         self.assertEqual(results, [(b"200", len(copy), hashlib.sha256(copy).hexdigest()) for copy in copies[:2]])
 
     def test_a_full_temporary_folder_answers_503_with_a_time_to_retry(self):
-        room = TemporaryRoom(0)
-        room.install(self)
+        full = TemporaryRoom(0)
+        # Another program fills the disk while a copy is being written.
+        filling = TemporaryRoom(1 << 20, reported=1 << 40)
         self.put(ACCOUNT, zlib_copy(), 1)
+        self.put(MAL, os.urandom(MAL_COPY_BYTES), 1)
         self.port = self.serve()
         cases = [
-            ("download", dict(ACCOUNT, op="download")),
+            ("download", full, [(ACCOUNT, "download")]),
             # An upload whose copy finds no room: its body is still read,
             # so that the client gets the reply.
-            ("upload", dict(ACCOUNT, op="upload", data="A" * (4 << 20))),
+            ("upload", full, [(dict(ACCOUNT, data="A" * (4 << 20)), "upload")]),
+            # Downloads that share the copy: none gets a cut reply.
+            ("a full disk while copying", filling, [(MAL, "download")] * 4),
         ]
-        for name, fields in cases:
-            with self.subTest(name):
-                status, _, headers = self.post(fields)
-                self.assertEqual(status, 503)
-                self.assertIn("Retry-After", headers)
+        for name, room, requests in cases:
+            with self.subTest(name), mock.patch.object(sync_service, "_temporary_file", room.file), \
+                    mock.patch.object(sync_service, "_free_temporary_bytes", room.free):
+                replies = []
+                threads = [threading.Thread(target=lambda fields=fields, number=number: replies.append(
+                    self.post(dict(op=op, **fields), "127.0.0.%d" % (20 + number))))
+                    for number, (fields, op) in enumerate(requests)]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                self.assertEqual([(status, "Retry-After" in headers) for status, _, headers in replies],
+                                 [(503, True)] * len(requests))
 
 
 def zlib_copy():
