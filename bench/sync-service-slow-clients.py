@@ -279,10 +279,13 @@ def copies_of_one_account(port, context, honest, store, server_pid, folder, seco
     def work():
         version = 1
         threads = [threading.Thread(target=refetch, args=(number,)) for number in range(4)]
+        for thread in threads:
+            thread.start()
+        # The re-fetchers have signed in once before the readers come.
+        while len(refetches) < len(threads):
+            time.sleep(0.1)
         with CrowdProcess(lambda: [SlowPeer("reader", "127.0.0.%d" % (40 + number % 4), port, context, SLOW,
                                             rate=(16 << 10) / 3) for number in range(64)]) as readers:
-            for thread in threads:
-                thread.start()
             end = time.monotonic() + seconds
             while time.monotonic() < end:
                 stop.wait(min(10, max(end - time.monotonic(), 0)))

@@ -1267,15 +1267,18 @@ class _Spools:
             raise _Busy()
         try:
             spool.file = _temporary_file(buffering=0)
+            written = 0
             for piece in stored:
                 view = memoryview(piece)
                 while view:
                     view = view[spool.file.write(view):]
-                with self._changed:
-                    spool.written += len(piece)
-                    self._changed.notify_all()
-            if spool.written != spool.size:
+                written += len(piece)
+            if written != spool.size:
                 raise OSError("the stored copy is not as long as it says")
+            # The replies that wait for it go on.
+            with self._changed:
+                spool.written = written
+                self._changed.notify_all()
         finally:
             self._writing.release()
 
