@@ -1010,9 +1010,10 @@ class _Checks:
         self._strangers = strangers
         self._suspects = suspects
         self._most_waiting = waiting
-        self._changed = threading.Condition()
+        self._lock = threading.Lock()
         self._running = [0, 0, 0]
-        self._waiting = []  # (kind, number), in the order in which they go
+        # (kind, number, _CheckTicket), in the order in which they go.
+        self._waiting = []
         self._numbers = itertools.count()
 
     def _may_run(self, kind):
@@ -1023,48 +1024,72 @@ class _Checks:
             return False
         return kind != _SUSPECT or running[_SUSPECT] < self._suspects
 
-    def _next(self):
-        return next((ticket for ticket in self._waiting if self._may_run(ticket[0])), None)
-
-    def _wake(self):
-        with self._changed:
-            self._changed.notify_all()
+    def _admit(self):
+        """Lets the waiting tries go that may, the first first; only they
+        are woken."""
+        while True:
+            entry = next((entry for entry in self._waiting if self._may_run(entry[0])), None)
+            if entry is None:
+                return
+            self._waiting.remove(entry)
+            self._running[entry[0]] += 1
+            entry[2].go = True
+            entry[2].event.set()
 
     @contextlib.contextmanager
     def place(self, kind, connection=None):
         """Holds a place for a check of that kind while the block runs.
         While a try that is not _KNOWN waits, the built-in server may drop
         its connection (a _Connection) for a newcomer; it then leaves."""
-        with self._changed:
+        with self._lock:
             if (kind == _SUSPECT and not self._may_run(kind)
-                    and sum(ticket[0] == kind for ticket in self._waiting) >= self._most_waiting):
+                    and sum(entry[0] == kind for entry in self._waiting) >= self._most_waiting):
                 raise _Busy()
-            ticket = (kind, next(self._numbers))
-            bisect.insort(self._waiting, ticket)
-            deadline = time.monotonic() + BUSY_WAIT_SECONDS
-            queued = connection if kind != _KNOWN else None
-            if queued is not None:
-                queued.queue(self._wake)
-            try:
-                while self._next() != ticket:
-                    left = deadline - time.monotonic()
-                    if queued is not None and queued.dropped:
-                        raise _Overdue("dropped for a newcomer while it waited for its check")
-                    if left <= 0:
-                        raise _Busy()
-                    self._changed.wait(left)
-            finally:
-                self._waiting.remove(ticket)
-                if queued is not None:
-                    queued.queue(None)
-            self._running[kind] += 1
-            self._changed.notify_all()
+            ticket = _CheckTicket()
+            entry = (kind, next(self._numbers), ticket)
+            bisect.insort(self._waiting, entry)
+            self._admit()
+        if not ticket.go:
+            self._wait(entry, connection if kind != _KNOWN else None)
         try:
             yield
         finally:
-            with self._changed:
+            with self._lock:
                 self._running[kind] -= 1
-                self._changed.notify_all()
+                self._admit()
+
+    def _wait(self, entry, queued):
+        ticket = entry[2]
+        deadline = time.monotonic() + BUSY_WAIT_SECONDS
+        if queued is not None:
+            queued.queue(ticket.event.set)
+        try:
+            while True:
+                ticket.event.wait(max(deadline - time.monotonic(), 0))
+                with self._lock:
+                    # Cleared before looking, so that a drop after the look
+                    # wakes it again.
+                    ticket.event.clear()
+                    if ticket.go:
+                        return
+                    if queued is not None and queued.dropped:
+                        self._waiting.remove(entry)
+                        raise _Overdue("dropped for a newcomer while it waited for its check")
+                    if time.monotonic() >= deadline:
+                        self._waiting.remove(entry)
+                        raise _Busy()
+        finally:
+            if queued is not None:
+                queued.queue(None)
+
+
+class _CheckTicket:
+    """A try waiting for a place: woken when it may go (go) or when its
+    connection is dropped."""
+
+    def __init__(self):
+        self.event = threading.Event()
+        self.go = False
 
 
 class LoginThrottle:
@@ -1819,11 +1844,11 @@ class TlsServer(WSGIServer):
         newcomer, the first first; None when it may not be: those that
         have not signed in, by their pace (the slowest first), then the
         signed-in ones slower than MODEST_RATE so. Only a connection
-        that waits for its client and is older than the grace may be, or
-        one whose request, in, waits for a place to check the password of
-        a try that is not of a signed-in account."""
-        if connection.slot != "serve" or not (connection.queued or connection.waiting
-                                              and now - connection.accepted >= self._grace):
+        older than the grace may be, that waits for its client or for a
+        place to check the password of a try that is not of a signed-in
+        account."""
+        if (connection.slot != "serve" or not (connection.waiting or connection.queued)
+                or now - connection.accepted < self._grace):
             return None
         rate = connection.rate(now)
         if connection.signed_in and rate >= MODEST_RATE:

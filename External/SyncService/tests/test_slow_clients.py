@@ -461,7 +461,7 @@ class ManyGuessersTest(Served):
             "failing addresses": (1, sync_service.SUSPECT_CHECKS_AT_ONCE, {}),
             # More guessers than places, from 4 addresses, each of which
             # took somebody's place once: Ann's connection takes the place
-            # of one whose try waits for its check.
+            # of one whose try waits for its check (past the grace).
             "a full server": (0, sync_service.STRANGER_CHECKS_AT_ONCE, {"connections": 16}),
         }
         for version, (name, (failures, places, options)) in enumerate(cases.items(), 1):
@@ -485,9 +485,11 @@ class ManyGuessersTest(Served):
                             self.assertTrue(crowd.wait_for(lambda: sum(peer.refused for peer in guessers) >= 10,
                                                            GUARD_SECONDS))
                         if full:
+                            grace = sync_service.DROP_GRACE_SECONDS
                             self.assertTrue(crowd.wait_for(lambda: all(
                                 source in self.server._dropped for source in sources) and any(
-                                connection.queued for connection in list(self.server._connections)), GUARD_SECONDS))
+                                connection.queued and time.monotonic() - connection.accepted > grace
+                                for connection in list(self.server._connections)), GUARD_SECONDS))
                         # Ann's download and upload are answered at once.
                         self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[0], 200)
                         data, deflated = copy_text(("Animals",), version)
