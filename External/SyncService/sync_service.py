@@ -146,6 +146,10 @@ SALT_BYTES = 16
 # most PIECE_BYTES) or of the reply.
 HEAD_SECONDS = 10
 PIECE_SECONDS = 30
+# How long `serve` lets a thread run Python before another may: short, so
+# that its accepting thread, among hundreds of connections' threads, takes
+# each newcomer soon.
+SWITCH_SECONDS = 0.0005
 
 _SCHEMA = """
 CREATE TABLE IF NOT EXISTS account (
@@ -1918,6 +1922,7 @@ def serve(arguments):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(arguments.cert, arguments.key)
+    sys.setswitchinterval(SWITCH_SECONDS)
     server = TlsServer((arguments.host, arguments.port), context)
     server.set_app(make_app(store, throttle=LoginThrottle()))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
