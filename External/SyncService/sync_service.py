@@ -21,12 +21,16 @@ The protocol is described in README.md beside this file.
 
 import argparse
 import base64
+import bisect
 import collections
+import contextlib
 import ctypes
 import datetime
+import errno
 import hashlib
 import hmac
 import io
+import itertools
 import math
 import os
 import re
@@ -74,9 +78,34 @@ DRAIN_BYTES = 1024 * 1024
 # this long for their turn, then get 503.
 REQUESTS_AT_ONCE = 8
 BUSY_WAIT_SECONDS = 30
+# Password checks (16 MiB of memory each) have places of their own, beside
+# the turns: CHECKS_AT_ONCE in all, of which at most STRANGER_CHECKS_AT_ONCE
+# for tries that are not of an account signed in from the same address
+# within KNOWN_SECONDS, and of those at most SUSPECT_CHECKS_AT_ONCE from
+# addresses with failed logins. Tries of signed-in accounts go first; at
+# most CHECKS_WAITING tries from addresses with failed logins wait for a
+# place, more get 503 at once.
+CHECKS_AT_ONCE = 8
+STRANGER_CHECKS_AT_ONCE = 2
+SUSPECT_CHECKS_AT_ONCE = 1
+CHECKS_WAITING = 16
+KNOWN_SECONDS = 24 * 60 * 60
+# Downloads are answered from copies in temporary files (TMPDIR), one for
+# each version of an account, shared by its replies: at most
+# COPIES_AT_ONCE are being written at once, an account holds at most
+# COPIES_PER_ACCOUNT, and a copy is made only while TMPDIR keeps
+# COPY_RESERVE_BYTES free beside it (room for an upload); else 503.
+COPIES_AT_ONCE = 4
+COPIES_PER_ACCOUNT = 2
+COPY_RESERVE_BYTES = 256 * 1024 * 1024
+# PostgreSQL connections of a process: for the turns, the copies being
+# written and the password checks; more wait for one.
+POOL_CONNECTIONS = REQUESTS_AT_ONCE + COPIES_AT_ONCE + STRANGER_CHECKS_AT_ONCE
 # Connections the built-in server serves at once. Past them a new
-# connection takes the place of the slowest of those that wait for their
-# client (none younger than DROP_GRACE_SECONDS), or is answered 503 at once
+# connection takes the place of another: of one that has not signed in and
+# waits for its client (none younger than DROP_GRACE_SECONDS) or for its
+# password check, the slowest first, then of a signed-in one slower than
+# MODEST_RATE; else it is answered 503 at once
 # (at most REFUSALS_AT_ONCE at a time, each with REFUSAL_SECONDS for its
 # handshake and head; more are closed at once). An address
 # whose connection was dropped so takes nobody's place for DROPPED_SECONDS
@@ -90,6 +119,9 @@ REFUSAL_SECONDS = 2
 DROP_GRACE_SECONDS = 1
 DROPPED_SECONDS = 60
 DROPPED_RECORDS = 4096
+# A signed-in connection that moves at least this many bytes a second
+# while it waits for its client is never dropped for a newcomer.
+MODEST_RATE = 16 * 1024
 LISTEN_BACKLOG = 1024
 # Failed logins at the built-in server: an address may fail this many
 # times, and this many for one account, before each further failure makes
@@ -114,6 +146,10 @@ SALT_BYTES = 16
 # most PIECE_BYTES) or of the reply.
 HEAD_SECONDS = 10
 PIECE_SECONDS = 30
+# How long `serve` lets a thread run Python before another may: short, so
+# that its accepting thread, among hundreds of connections' threads, takes
+# each newcomer soon.
+SWITCH_SECONDS = 0.0005
 
 _SCHEMA = """
 CREATE TABLE IF NOT EXISTS account (
@@ -374,8 +410,7 @@ class PostgresStore(_Accounts):
             # A pool made before a fork (a WSGI server's workers) is not
             # shared: each process makes its own.
             if self._pool is None or self._pool_pid != os.getpid():
-                import psycopg2.pool
-                self._pool = psycopg2.pool.ThreadedConnectionPool(1, REQUESTS_AT_ONCE, self._url)
+                self._pool = _WaitingPool(self._url, POOL_CONNECTIONS)
                 self._pool_pid = os.getpid()
             return self._pool
 
@@ -453,6 +488,32 @@ class PostgresStore(_Accounts):
             return bytes(piece)
 
         return version, size, _StoredPieces(read, close)
+
+
+class _WaitingPool:
+    """A pool of at most size connections to a PostgreSQL database; a
+    thread that finds them all taken waits for one (up to
+    BUSY_WAIT_SECONDS, then _Busy). A thread holds at most one at a time."""
+
+    def __init__(self, url, size):
+        import psycopg2.pool
+        self._pool = psycopg2.pool.ThreadedConnectionPool(1, size, url)
+        self._free = threading.BoundedSemaphore(size)
+
+    def getconn(self):
+        if not self._free.acquire(timeout=BUSY_WAIT_SECONDS):
+            raise _Busy()
+        try:
+            return self._pool.getconn()
+        except BaseException:
+            self._free.release()
+            raise
+
+    def putconn(self, connection, close=False):
+        try:
+            self._pool.putconn(connection, close=close)
+        finally:
+            self._free.release()
 
 
 class _PooledTransaction:
@@ -805,7 +866,9 @@ class _FormReader:
     beyond the body's length, nor holds more than a piece of it."""
 
     def __init__(self, stream, length):
-        self._stream = stream
+        # What has arrived, when the stream can say (so that the account's
+        # fields are checked as soon as they are in), else whole pieces.
+        self._read = getattr(stream, "read1", stream.read)
         self._left = length
         self._buffer = b""
 
@@ -816,7 +879,7 @@ class _FormReader:
     def _fill(self):
         if self._left == 0:
             return False
-        piece = self._stream.read(min(self._left, PIECE_BYTES))
+        piece = self._read(min(self._left, PIECE_BYTES))
         if not piece:
             raise Malformed("the request is cut short")
         self._left -= len(piece)
@@ -930,6 +993,109 @@ class _Turns:
         return False
 
 
+# The kinds of login tries, in the order in which they get a place for
+# their password check: of an account signed in from the same address
+# lately, from an address without failed logins, from one with them.
+_KNOWN, _STRANGER, _SUSPECT = range(3)
+
+
+class _Checks:
+    """The places for password checks, beside the turns, so that failed
+    logins never hold a turn that a signed-in user waits for: count in
+    all, at most strangers of them for tries that are not _KNOWN, and of
+    those at most suspects for _SUSPECT ones (capped as a whole, however
+    many addresses they come from). A free place goes to the first waiting
+    try of the first kind that may have it. At most waiting _SUSPECT
+    tries wait; more are refused (_Busy) at once."""
+
+    def __init__(self, count=CHECKS_AT_ONCE, strangers=STRANGER_CHECKS_AT_ONCE, suspects=SUSPECT_CHECKS_AT_ONCE,
+                 waiting=CHECKS_WAITING):
+        self._count = count
+        self._strangers = strangers
+        self._suspects = suspects
+        self._most_waiting = waiting
+        self._lock = threading.Lock()
+        self._running = [0, 0, 0]
+        # (kind, number, _CheckTicket), in the order in which they go.
+        self._waiting = []
+        self._numbers = itertools.count()
+
+    def _may_run(self, kind):
+        running = self._running
+        if sum(running) >= self._count:
+            return False
+        if kind != _KNOWN and running[_STRANGER] + running[_SUSPECT] >= self._strangers:
+            return False
+        return kind != _SUSPECT or running[_SUSPECT] < self._suspects
+
+    def _admit(self):
+        """Lets the waiting tries go that may, the first first; only they
+        are woken."""
+        while True:
+            entry = next((entry for entry in self._waiting if self._may_run(entry[0])), None)
+            if entry is None:
+                return
+            self._waiting.remove(entry)
+            self._running[entry[0]] += 1
+            entry[2].go = True
+            entry[2].event.set()
+
+    @contextlib.contextmanager
+    def place(self, kind, connection=None):
+        """Holds a place for a check of that kind while the block runs.
+        While a try that is not _KNOWN waits, the built-in server may drop
+        its connection (a _Connection) for a newcomer; it then leaves."""
+        with self._lock:
+            if (kind == _SUSPECT and not self._may_run(kind)
+                    and sum(entry[0] == kind for entry in self._waiting) >= self._most_waiting):
+                raise _Busy()
+            ticket = _CheckTicket()
+            entry = (kind, next(self._numbers), ticket)
+            bisect.insort(self._waiting, entry)
+            self._admit()
+        if not ticket.go:
+            self._wait(entry, connection if kind != _KNOWN else None)
+        try:
+            yield
+        finally:
+            with self._lock:
+                self._running[kind] -= 1
+                self._admit()
+
+    def _wait(self, entry, queued):
+        ticket = entry[2]
+        deadline = time.monotonic() + BUSY_WAIT_SECONDS
+        if queued is not None:
+            queued.queue(ticket.event.set)
+        try:
+            while True:
+                ticket.event.wait(max(deadline - time.monotonic(), 0))
+                with self._lock:
+                    # Cleared before looking, so that a drop after the look
+                    # wakes it again.
+                    ticket.event.clear()
+                    if ticket.go:
+                        return
+                    if queued is not None and queued.dropped:
+                        self._waiting.remove(entry)
+                        raise _Overdue("dropped for a newcomer while it waited for its check")
+                    if time.monotonic() >= deadline:
+                        self._waiting.remove(entry)
+                        raise _Busy()
+        finally:
+            if queued is not None:
+                queued.queue(None)
+
+
+class _CheckTicket:
+    """A try waiting for a place: woken when it may go (go) or when its
+    connection is dropped."""
+
+    def __init__(self):
+        self.event = threading.Event()
+        self.go = False
+
+
 class LoginThrottle:
     """Slows failed logins per address, and per account at an address: an
     address may fail LOGIN_FREE_PER_ADDRESS times, and LOGIN_FREE_PER_ACCOUNT
@@ -941,7 +1107,9 @@ class LoginThrottle:
     are all let in (they are bounded by the connections of an address). A
     record is forgotten LOGIN_FORGET_SECONDS after its last failure, and at
     most LOGIN_RECORDS of each kind are kept, the oldest going first, so
-    that a client of many addresses cannot grow them without bound."""
+    that a client of many addresses cannot grow them without bound. It
+    also knows which accounts signed in from which address (kind), so
+    that their checks go first."""
 
     def __init__(self, clock=time.monotonic):
         self._clock = clock
@@ -951,11 +1119,30 @@ class LoginThrottle:
         # long address costs no more than a short one).
         self._addresses = collections.OrderedDict()
         self._accounts = collections.OrderedDict()
+        # When each account signed in last from an address (by the same
+        # digest), forgotten at its first failure there.
+        self._known = collections.OrderedDict()
 
     def _records(self, address, key):
         pair = hashlib.blake2b(("%s\n%s" % (address, key)).encode("utf-8", "surrogatepass"), digest_size=16)
         return ((self._addresses, address, LOGIN_FREE_PER_ADDRESS),
                 (self._accounts, pair.digest(), LOGIN_FREE_PER_ACCOUNT))
+
+    def kind(self, address, key):
+        """What a try of the account (key) from address is for the places
+        of password checks: _KNOWN when the account signed in from there
+        within KNOWN_SECONDS and has not failed there since, _SUSPECT when
+        the address has failed logins, else _STRANGER."""
+        now = self._clock()
+        records = self._records(address, key)
+        with self._lock:
+            signed_in = self._known.get(records[1][1])
+            if signed_in is not None and now - signed_in <= KNOWN_SECONDS:
+                return _KNOWN
+            record = self._addresses.get(address)
+            if record is not None and now - record[1] <= LOGIN_FORGET_SECONDS:
+                return _SUSPECT
+        return _STRANGER
 
     def admit(self, address, key):
         """0 when the address may try the account (key) now; else the
@@ -984,6 +1171,7 @@ class LoginThrottle:
         now = self._clock()
         with self._lock:
             for table, name, free in self._records(address, key):
+                self._known.pop(name, None)
                 record = table.pop(name, None) or [0, now, now]
                 record[0] += 1
                 record[1] = now
@@ -997,8 +1185,14 @@ class LoginThrottle:
         """The try that admit let in had the right password: the account
         starts again from nothing at the address; the address keeps its
         failures."""
+        pair = self._records(address, key)[1][1]
+        now = self._clock()
         with self._lock:
-            self._accounts.pop(self._records(address, key)[1][1], None)
+            self._accounts.pop(pair, None)
+            self._known.pop(pair, None)
+            self._known[pair] = now  # the newest last
+            while len(self._known) > LOGIN_RECORDS:
+                self._known.popitem(last=False)
 
     @staticmethod
     def _wait_after(failures, free):
@@ -1017,28 +1211,57 @@ class _NoThrottle:
     def passed(self, address, key):
         pass
 
+    def kind(self, address, key):
+        return _KNOWN
+
+
+def _temporary_file(buffering=-1):
+    """A new temporary file in TMPDIR, gone once closed."""
+    return tempfile.TemporaryFile(buffering=buffering)
+
+
+def _free_temporary_bytes():
+    """The bytes still free in TMPDIR."""
+    status = os.statvfs(tempfile.gettempdir())
+    return status.f_bavail * status.f_frsize
+
+
+def _disk_full(error):
+    """True when error says that a disk or a quota is full."""
+    if isinstance(error, sqlite3.OperationalError):
+        return "full" in str(error)
+    return isinstance(error, OSError) and error.errno in (errno.ENOSPC, errno.EDQUOT)
+
 
 class _Spool:
-    """A stored copy's bytes in a temporary file, and the replies that
-    send them."""
+    """A stored copy's bytes in a temporary file, being written or whole,
+    and the replies that send them."""
 
     def __init__(self, name, size):
         self.name = name
         self.size = size
         self.users = 1
-        self.file = tempfile.TemporaryFile()
+        self.file = None
+        self.written = 0
+        self.failed = False
 
 
 class _Spools:
-    """The copies from which downloads are answered: each taken from the
-    store in one go while the request has its turn, so that a reply being
+    """The copies from which downloads are answered, so that a reply being
     sent holds neither a turn nor anything of the store. The replies of
-    one version of one account share one file, which goes when the last of
-    them is done."""
+    one version of one account share one file, from when it is begun: a
+    reply waits for it to be whole, so that one whose copy could not be
+    written is refused rather than cut short. A copy is written
+    without a turn, at most copies_at_once at a time; an account holds at
+    most per_account copies, and one is begun only while TMPDIR keeps
+    COPY_RESERVE_BYTES free beside the copies being written; else the
+    download gets 503. A file goes when the last of its replies is done."""
 
-    def __init__(self):
-        self._lock = threading.Lock()
+    def __init__(self, copies_at_once=COPIES_AT_ONCE, per_account=COPIES_PER_ACCOUNT):
+        self._changed = threading.Condition()
         self._spools = {}
+        self._writing = threading.BoundedSemaphore(copies_at_once)
+        self._per_account = per_account
 
     def open(self, store, key):
         """The size of the account's stored copy and its pieces (closed by
@@ -1047,35 +1270,71 @@ class _Spools:
         try:
             if not size:
                 return 0, iter(())
-            with self._lock:
+            with self._changed:
                 spool = self._spools.get((key, version))
                 if spool is not None and spool.size == size:
                     spool.users += 1
                     return size, _SpoolPieces(self, spool)
-            spool = _Spool((key, version), size)
+                if sum(name[0] == key for name in self._spools) >= self._per_account:
+                    raise _Busy()
+                coming = sum(other.size - other.written for other in self._spools.values())
+                if _free_temporary_bytes() - coming - size < COPY_RESERVE_BYTES:
+                    raise _Busy()
+                spool = _Spool((key, version), size)
+                self._spools[spool.name] = spool
             try:
-                for piece in stored:
-                    spool.file.write(piece)
-                spool.file.flush()
-                if spool.file.tell() != size:
-                    raise OSError("the stored copy is not as long as it says")
+                self._write(spool, stored)
             except BaseException:
-                spool.file.close()
+                self._fail(spool)
                 raise
-            with self._lock:
-                self._spools.setdefault(spool.name, spool)
             return size, _SpoolPieces(self, spool)
         finally:
             stored.close()
 
+    def _write(self, spool, stored):
+        if not self._writing.acquire(timeout=BUSY_WAIT_SECONDS):
+            raise _Busy()
+        try:
+            spool.file = _temporary_file(buffering=0)
+            written = 0
+            for piece in stored:
+                view = memoryview(piece)
+                while view:
+                    view = view[spool.file.write(view):]
+                written += len(piece)
+            if written != spool.size:
+                raise OSError("the stored copy is not as long as it says")
+            # The replies that wait for it go on.
+            with self._changed:
+                spool.written = written
+                self._changed.notify_all()
+        finally:
+            self._writing.release()
+
+    def _fail(self, spool):
+        with self._changed:
+            spool.failed = True
+            if self._spools.get(spool.name) is spool:
+                del self._spools[spool.name]
+            self._changed.notify_all()
+        self.release(spool)
+
+    def wait_for(self, spool):
+        """Waits until the spool is whole (up to BUSY_WAIT_SECONDS); False
+        when its writing failed or took too long."""
+        with self._changed:
+            return self._changed.wait_for(lambda: spool.failed or spool.written == spool.size,
+                                          BUSY_WAIT_SECONDS) and not spool.failed
+
     def release(self, spool):
-        with self._lock:
+        with self._changed:
             spool.users -= 1
             if spool.users:
                 return
             if self._spools.get(spool.name) is spool:
                 del self._spools[spool.name]
-        spool.file.close()
+        if spool.file is not None:
+            spool.file.close()
 
 
 class _SpoolPieces:
@@ -1086,6 +1345,11 @@ class _SpoolPieces:
         self._spools = spools
         self._spool = spool
         self._offset = 0
+
+    def ready(self):
+        """Waits for the copy to be whole: False when it could not be
+        written (the reply is then refused)."""
+        return self._spools.wait_for(self._spool)
 
     def __iter__(self):
         return self
@@ -1113,7 +1377,8 @@ def make_app(store, requests_at_once=None, throttle=None):
     (LoginThrottle) slows failed logins by the client's address
     (REMOTE_ADDR); without one they are not slowed."""
     _give_back_large_blocks()
-    service = _Service(store, _Turns(requests_at_once or REQUESTS_AT_ONCE), _Spools(), throttle or _NoThrottle())
+    service = _Service(store, _Turns(requests_at_once or REQUESTS_AT_ONCE), _Checks(), _Spools(),
+                       throttle or _NoThrottle())
 
     def app(environ, start_response):
         if environ.get("REQUEST_METHOD") != "POST":
@@ -1127,11 +1392,15 @@ def make_app(store, requests_at_once=None, throttle=None):
         if length > MAX_BODY_BYTES:
             return _reply(start_response, "413 Payload Too Large", b"request too large\n")
         try:
-            return _serve(service, environ.get("REMOTE_ADDR", ""), start_response,
+            return _serve(service, environ.get("REMOTE_ADDR", ""), environ.get("kvx.connection"), start_response,
                           _FormReader(environ["wsgi.input"], length))
         except (Malformed, UnicodeDecodeError):
             return _reply(start_response, "400 Bad Request", b"malformed request\n")
         except _Busy:
+            return _busy(start_response)
+        except (OSError, sqlite3.OperationalError) as error:
+            if not _disk_full(error):
+                raise
             return _busy(start_response)
 
     return app
@@ -1148,15 +1417,17 @@ def _refuse(environ, start_response):
 
 class _Service:
     """What an application object's requests share: the store, the turns,
-    the spooled replies and the throttle of failed logins."""
+    the places of password checks, the spooled replies and the throttle of
+    failed logins."""
 
-    def __init__(self, store, turns, spools, throttle):
+    def __init__(self, store, turns, checks, spools, throttle):
         self.store = store
         self.turns = turns
+        self.checks = checks
         self.spools = spools
         self.throttle = throttle
 
-    def log_in(self, address, fields):
+    def log_in(self, address, fields, connection=None):
         """The account's key, or None and the seconds that the address
         must wait before it may try the account again (0: a wrong
         address or password)."""
@@ -1164,7 +1435,8 @@ class _Service:
         wait = self.throttle.admit(address, tried)
         if wait:
             return None, wait
-        key = self.store.check(fields["email"], fields["password"])
+        with self.checks.place(self.throttle.kind(address, tried), connection):
+            key = self.store.check(fields["email"], fields["password"])
         if key is None:
             self.throttle.failed(address, tried)
         else:
@@ -1172,9 +1444,11 @@ class _Service:
         return key, 0
 
 
-def _serve(service, address, start_response, form):
+def _serve(service, address, connection, start_response, form):
     # The account's fields come first, read without a turn: the copy is
     # neither read nor decoded for a request that fails to authenticate.
+    # The password is checked in a place of its own, without a turn, and a
+    # download's copy is written without one too.
     fields = {}
     name = form.next_name()
     while name is not None and name != "data":
@@ -1185,12 +1459,16 @@ def _serve(service, address, start_response, form):
     if len(fields) != 3:
         raise Malformed("a missing field")
     download = fields["op"] == "download" and name is None
-    with service.turns:
-        key, wait = service.log_in(address, fields)
-        if key is not None and download:
-            # The request is whole: its reply is taken from the store now,
-            # and sent without the turn.
-            size, pieces = service.spools.open(service.store, key)
+    key, wait = service.log_in(address, fields, connection)
+    if key is not None and connection is not None:
+        connection.sign_in()
+    if key is not None and download:
+        # The request is whole: its reply is taken from the store now, or
+        # from the copy that another reply of the same version begun.
+        size, pieces = service.spools.open(service.store, key)
+        if size and not pieces.ready():
+            pieces.close()
+            return _busy(start_response)
     if key is None:
         # A short rest is read so that the client gets the reply; a long
         # one is left, and the connection closes unread.
@@ -1209,10 +1487,19 @@ def _serve(service, address, start_response, form):
         raise Malformed("an unknown operation")
     if name is None:
         raise Malformed("an upload without a copy")
-    with tempfile.TemporaryFile() as spool:
+    with _temporary_file() as spool:
         decoder = _Base64Spool(spool)
-        form.stream_last_value(decoder)
-        decoder.finish()
+        try:
+            form.stream_last_value(decoder)
+            decoder.finish()
+            spool.flush()
+        except OSError as error:
+            if not _disk_full(error):
+                raise
+            # No room for the copy: the rest of the body is read (within
+            # the server's bounds) so that the client gets the reply.
+            form.drain()
+            return _busy(start_response)
         # The request is whole: a turn to check and store it.
         with service.turns:
             spool.seek(0)
@@ -1241,24 +1528,56 @@ class _Overdue(ConnectionAbortedError):
 
 class _Connection:
     """A connection that the built-in server took: its address, when it
-    was taken, the bytes it has moved, whether it waits for its client,
-    and its socket, so that the server can drop it from another thread.
-    slot says what it holds: "serve", "refuse", or None once dropped for a
-    newcomer."""
+    was taken, the bytes it has moved and the time it has waited for its
+    client since its handshake, whether it waits for its client now,
+    whether its request signed in, and its socket, so that the server can
+    drop it from another thread. slot says what it holds: "serve",
+    "refuse", or None once dropped for a newcomer."""
 
     def __init__(self, request, address, slot, now):
         self.address = address
         self.slot = slot
         self.accepted = now
         self.moved = 0
-        self.waiting = True
+        self.waiting = True  # its handshake, until shaken
+        self.waited = 0.0
+        self._since = None  # when its present wait began, past the handshake
+        self.signed_in = False
+        self.queued = False  # waits for a place to check its password
+        self._on_drop = None
         self.dropped = False
         self._socket = request
         self._lock = threading.Lock()
 
+    def queue(self, on_drop):
+        """It waits for a place to check its password (on_drop, called
+        when it is dropped), or no longer (None)."""
+        with self._lock:
+            self._on_drop = on_drop
+            self.queued = on_drop is not None
+
+    def begin_wait(self):
+        """It waits for its client."""
+        self._since = time.monotonic()
+        self.waiting = True
+
+    def end_wait(self):
+        self.waiting = False
+        since, self._since = self._since, None
+        if since is not None:
+            self.waited += time.monotonic() - since
+
+    def sign_in(self):
+        """Its request gave the right password."""
+        self.signed_in = True
+
     def rate(self, now):
-        """Bytes a second since it was taken."""
-        return self.moved / max(now - self.accepted, 1e-3)
+        """Bytes a second while it waited for its client past its
+        handshake: the client's own pace, whatever the service or the
+        handshake took."""
+        since = self._since
+        waited = self.waited + (now - since if since is not None else 0)
+        return self.moved / max(waited, 1e-3)
 
     def secure(self, context):
         """Its socket in TLS, the handshake still to come; None once
@@ -1273,12 +1592,15 @@ class _Connection:
         """Ends its reads and writes where they are, from any thread."""
         with self._lock:
             self.dropped = True
+            on_drop = self._on_drop
             if self._socket is not None:
                 try:
                     # Past TLS: the socket's own shutdown, not TLS's.
                     socket.socket.shutdown(self._socket, socket.SHUT_RDWR)
                 except OSError:
                     pass
+        if on_drop is not None:
+            on_drop()
 
     def close(self):
         with self._lock:
@@ -1311,7 +1633,7 @@ class _TimedStream(io.RawIOBase):
 
     def readinto(self, buffer):
         left = self.deadline - time.monotonic()
-        self._record.waiting = True
+        self._record.begin_wait()
         try:
             if left <= 0:
                 raise TimeoutError()
@@ -1323,14 +1645,14 @@ class _TimedStream(io.RawIOBase):
         except OSError as error:
             raise _Overdue("the connection is gone") from error
         finally:
-            self._record.waiting = False
+            self._record.end_wait()
         self._record.moved += count
         return count
 
     def write(self, data):
         deadline = time.monotonic() + self._write_seconds
         view = memoryview(data).cast("B")
-        self._record.waiting = True
+        self._record.begin_wait()
         try:
             while view:
                 left = deadline - time.monotonic()
@@ -1346,25 +1668,43 @@ class _TimedStream(io.RawIOBase):
         except OSError as error:
             raise _Overdue("the connection is gone") from error
         finally:
-            self._record.waiting = False
+            self._record.end_wait()
         return len(data)
 
 
 class _BodyInput:
     """The request body for the application: each read has
-    piece_seconds."""
+    piece_seconds; read1 takes what has arrived, and each PIECE_BYTES
+    that it takes has piece_seconds of waiting for the client (the time
+    between the reads is the service's own)."""
 
     def __init__(self, buffered, stream, piece_seconds):
         self._buffered = buffered
         self._stream = stream
         self._seconds = piece_seconds
+        self._piece_left = 0
+        self._budget = 0.0
 
     def _start(self):
         self._stream.deadline = time.monotonic() + self._seconds
+        self._piece_left = 0
 
     def read(self, size=-1):
         self._start()
         return self._buffered.read(size)
+
+    def read1(self, size=-1):
+        if self._piece_left <= 0:
+            self._piece_left, self._budget = PIECE_BYTES, self._seconds
+        size = self._piece_left if size is None or size < 0 else min(size, self._piece_left)
+        start = time.monotonic()
+        self._stream.deadline = start + self._budget
+        try:
+            data = self._buffered.read1(size)
+        finally:
+            self._budget -= time.monotonic() - start
+        self._piece_left -= len(data)
+        return data
 
     def readline(self, size=-1):
         self._start()
@@ -1409,6 +1749,11 @@ class _Handler(WSGIRequestHandler):
         handler = ServerHandler(body, self.wfile, self.get_stderr(), self.get_environ(), multithread=False)
         handler.request_handler = self
         handler.run(self._app)
+
+    def get_environ(self):
+        environ = super().get_environ()
+        environ["kvx.connection"] = self._record
+        return environ
 
     def log_message(self, format, *args):
         pass
@@ -1484,11 +1829,11 @@ class TlsServer(WSGIServer):
         lost = self._dropped.get(address)
         if lost is not None and now - lost < DROPPED_SECONDS:
             return False
-        idle = [connection for connection in self._connections
-                if connection.slot == "serve" and connection.waiting and now - connection.accepted >= self._grace]
-        if not idle:
+        ranked = [(rank, connection) for connection in self._connections
+                  for rank in [self._rank(connection, now)] if rank is not None]
+        if not ranked:
             return False
-        slowest = min(idle, key=lambda connection: (connection.rate(now), connection.accepted))
+        slowest = min(ranked, key=lambda item: item[0])[1]
         slowest.drop()
         slowest.slot = None
         self._slots["serve"] -= 1
@@ -1497,6 +1842,22 @@ class TlsServer(WSGIServer):
         while len(self._dropped) > DROPPED_RECORDS:
             self._dropped.popitem(last=False)
         return True
+
+    def _rank(self, connection, now):
+        """Where connection stands among those that may be dropped for a
+        newcomer, the first first; None when it may not be: those that
+        have not signed in, by their pace (the slowest first), then the
+        signed-in ones slower than MODEST_RATE so. Only a connection
+        older than the grace may be, that waits for its client or for a
+        place to check the password of a try that is not of a signed-in
+        account."""
+        if (connection.slot != "serve" or not (connection.waiting or connection.queued)
+                or now - connection.accepted < self._grace):
+            return None
+        rate = connection.rate(now)
+        if connection.signed_in and rate >= MODEST_RATE:
+            return None
+        return (connection.signed_in, rate, connection.accepted)
 
     def _release(self, connection):
         with self._lock:
@@ -1529,14 +1890,14 @@ class TlsServer(WSGIServer):
             # The handshake's reads and writes together end at the deadline.
             secured.settimeout(max(deadline - time.monotonic(), 1e-3))
             secured.do_handshake()
-            connection.waiting = False
+            connection.end_wait()
             handler = _Handler(secured, client_address, self, connection, deadline, app)
             if not handler.stream.overdue and not connection.dropped:
                 # The TLS goodbye tells the client that the reply is complete.
                 # A refusal waits for the client's goodbye no longer than
                 # its own bound, so that clients that keep their refused
                 # connections do not hold the refusals.
-                connection.waiting = True
+                connection.begin_wait()
                 secured.settimeout(self.piece_seconds if app is not _refuse
                                    else max(deadline - time.monotonic(), 1e-3))
                 secured.unwrap()
@@ -1561,6 +1922,7 @@ def serve(arguments):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(arguments.cert, arguments.key)
+    sys.setswitchinterval(SWITCH_SECONDS)
     server = TlsServer((arguments.host, arguments.port), context)
     server.set_app(make_app(store, throttle=LoginThrottle()))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

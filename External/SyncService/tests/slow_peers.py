@@ -12,6 +12,10 @@ import threading
 import time
 from urllib.parse import urlencode
 
+# What a "long headers" client sends: a request line, then header lines
+# of 16,000 bytes each, as many as a request may have.
+_PADDING = b"".join(b"X-Padding-%02d: %s\r\n" % (number, b"p" * 16000) for number in range(90))
+
 HEAD = (b"POST /kvx/sync HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
         b"Content-Length: %d\r\n\r\n")
 
@@ -31,7 +35,9 @@ class SlowPeer:
     "body"     sends the head and the account's fields (an upload of
                body_bytes), then the copy at rate;
     "reader"   downloads the account's copy and takes the reply at rate;
-    "silent"   connects and sends nothing, not even its TLS handshake.
+    "silent"   connects and sends nothing, not even its TLS handshake;
+    "long headers" sends its request line, then long header lines at
+               rate, without an account (nor ever a body).
     A rate of 0 stops after the first piece (the request line's first
     bytes, the head, the fields, or the reply's status line)."""
 
@@ -48,7 +54,11 @@ class SlowPeer:
         # first piece (from its connection when silent).
         self.lifetimes = []
         fields = urlencode(dict(account, op="download")).encode()
-        if kind == "body":
+        if kind == "long headers":
+            line = HEAD.split(b"\r\n", 1)[0] + b"\r\n"
+            self._request = line + _PADDING + b"\r\n"
+            self._first = len(line)
+        elif kind == "body":
             fields = urlencode(dict(account, op="upload")).encode() + b"&data="
             self._request = HEAD % (len(fields) + body_bytes) + fields + b"A" * body_bytes
             self._first = len(self._request) - body_bytes
@@ -189,3 +199,49 @@ class SlowCrowd:
     def wait_until_held(self, timeout):
         """True once every peer got as far as its first piece."""
         return self.wait_for(lambda: all(peer.held for peer in self.peers), timeout)
+
+
+class PacedUpload(threading.Thread):
+    """An honest upload from source: the request's head and the account's
+    fields at once, then the copy at rate bytes a second. status is the
+    reply's status once run, else None (error says why)."""
+
+    def __init__(self, port, context, source, fields, rate, timeout=60):
+        super().__init__()
+        self._port = port
+        self._context = context
+        self._source = source
+        self._rate = rate
+        self._timeout = timeout
+        body = urlencode(fields).encode()
+        self._request = HEAD % len(body) + body
+        self._first = self._request.index(b"&data=") + len(b"&data=")
+        self.status = None
+        self.error = None
+        self.seconds = None
+
+    def run(self):
+        start = time.monotonic()
+        raw = connection = socket.socket()
+        try:
+            raw.bind((self._source, 0))
+            raw.settimeout(self._timeout)
+            raw.connect(("127.0.0.1", self._port))
+            connection = self._context.wrap_socket(raw)
+            connection.sendall(self._request[:self._first])
+            paced = time.monotonic()
+            for offset in range(self._first, len(self._request), 4096):
+                connection.sendall(self._request[offset:offset + 4096])
+                ahead = (offset + 4096 - self._first) / self._rate - (time.monotonic() - paced)
+                if ahead > 0:
+                    time.sleep(ahead)
+            reply = b""
+            for piece in iter(lambda: connection.recv(1 << 16), b""):
+                reply += piece
+            self.status = int(reply.split(b" ", 2)[1])
+        except (OSError, IndexError, ValueError) as error:
+            self.error = error
+        finally:
+            connection.close()
+            raw.close()
+            self.seconds = time.monotonic() - start

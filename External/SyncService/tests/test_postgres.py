@@ -73,12 +73,28 @@ class PostgresServiceTest(test_sync_service.ServiceTest):
         self.assertEqual(self.call({"op": "download", "email": "bo@example.org", "password": "pw"}), (200, b""))
 
 
-class PostgresSlowReadersTest(test_slow_clients.SlowReadersTest):
+class OnPostgres:
+    def make_store(self):
+        return sync_service.open_store(_cluster.new_database())
+
+
+class PostgresSlowReadersTest(OnPostgres, test_slow_clients.SlowReadersTest):
     """Slow readers through the built-in server, where each would hold one
     of the process's pooled connections."""
 
-    def make_store(self):
-        return sync_service.open_store(_cluster.new_database())
+
+class PostgresCrowdedServerTest(OnPostgres, test_slow_clients.CrowdedServerTest):
+    """A full server under clients without an account."""
+
+
+class PostgresManyGuessersTest(OnPostgres, test_slow_clients.ManyGuessersTest):
+    """Wrong passwords from many addresses, the signed-in user's check
+    beside theirs on the process's pooled connections."""
+
+
+class PostgresDownloadCopiesTest(OnPostgres, test_slow_clients.DownloadCopiesTest):
+    """Copies shared and bounded, sixteen downloads at once on a pool of
+    fewer connections."""
 
 if __name__ == "__main__":
     unittest.main()

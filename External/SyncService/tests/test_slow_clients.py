@@ -6,10 +6,12 @@ failed logins are slowed per address; and everyone else is answered at
 once. Every address is on loopback (127.0.0.0/8), so each slow client can
 have an address of its own."""
 
+import errno
 import hashlib
 import http.client
 import io
 import os
+import secrets
 import select
 import socket
 import ssl
@@ -18,13 +20,14 @@ import tempfile
 import threading
 import time
 import unittest
+from unittest import mock
 from urllib.parse import urlencode
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, HERE)
 import sync_service  # noqa: E402
-from slow_peers import SlowCrowd, SlowPeer, loopback_address  # noqa: E402
+from slow_peers import PacedUpload, SlowCrowd, SlowPeer, loopback_address  # noqa: E402
 from test_sync_service import StoppedClock, copy_text  # noqa: E402
 from tls_certificate import make_certificate  # noqa: E402
 
@@ -68,7 +71,7 @@ class Served(unittest.TestCase):
         """A built-in server over store (the test's own by default): its
         port, and the function that starts serving (until the test
         ends)."""
-        server = sync_service.TlsServer(("127.0.0.1", 0), self.server_context, **options)
+        server = self.server = sync_service.TlsServer(("127.0.0.1", 0), self.server_context, **options)
         server.set_app(sync_service.make_app(store or self.store, throttle=throttle))
         thread = threading.Thread(target=server.serve_forever)
 
@@ -371,21 +374,353 @@ class FailedLoginTest(Served):
 
 
 class HeldChecks:
-    """A store whose password checks wait until the test lets them go on;
-    checking is released as each one starts."""
+    """A store whose password checks (those that held() picks, by default
+    all) wait until the test lets them go on; checking is released as each
+    one starts, and most_at_once is the most that were held at once."""
 
-    def __init__(self, store):
+    def __init__(self, store, held=lambda email, password: True):
         self._store = store
+        self._held = held
         self.checking = threading.Semaphore(0)
         self.go_on = threading.Event()
+        self._lock = threading.Lock()
+        self._at_once = 0
+        self.most_at_once = 0
 
     def check(self, email, password):
-        self.checking.release()
-        self.go_on.wait(GUARD_SECONDS)
+        if self._held(email, password):
+            with self._lock:
+                self._at_once += 1
+                self.most_at_once = max(self.most_at_once, self._at_once)
+            self.checking.release()
+            self.go_on.wait(GUARD_SECONDS)
+            with self._lock:
+                self._at_once -= 1
         return self._store.check(email, password)
 
     def __getattr__(self, name):
         return getattr(self._store, name)
+
+
+def acquire_all(semaphore, count, timeout):
+    """True once semaphore was acquired count times within timeout."""
+    deadline = time.monotonic() + timeout
+    return all(semaphore.acquire(timeout=max(deadline - time.monotonic(), 0)) for _ in range(count))
+
+
+def big_copy_text(lists=5000):
+    """A copy whose data field is about 220 KiB (names that do not
+    deflate)."""
+    return copy_text([secrets.token_hex(24) for _ in range(lists)])
+
+
+class CrowdedServerTest(Served):
+    """A full server under clients without an account, on the store that
+    make_store gives (SQLite here)."""
+
+    def test_a_signed_in_upload_at_a_modest_pace_keeps_its_place(self):
+        self.port = self.serve(connections=8)
+        data, deflated = big_copy_text()
+        upload = PacedUpload(self.port, self.context, "127.0.0.2", dict(ACCOUNT, op="upload", data=data),
+                             rate=30 << 10)
+        upload.start()
+        try:
+            # Once it has signed in, clients that keep places by sending
+            # long headers fast, 16 addresses for 7 places, reconnecting
+            # at once: each newcomer from an address that lost no
+            # connection yet takes somebody's place.
+            guard = time.monotonic() + GUARD_SECONDS
+            while not any(connection.signed_in for connection in list(self.server._connections)):
+                self.assertLess(time.monotonic(), guard, "the upload did not sign in")
+                time.sleep(0.01)
+            peers = [SlowPeer("long headers", loopback_address(300 + number), self.port, self.context, {},
+                              rate=128 << 10) for number in range(16)]
+            with SlowCrowd(peers):
+                upload.join(GUARD_SECONDS * 2)
+                self.assertEqual((upload.status, upload.error), (200, None))
+                # From the same address, the next request takes the place
+                # of one of them.
+                self.assertEqual(self.post(dict(ACCOUNT, op="download"))[:2], (200, deflated))
+                dropped = sum(len(peer.lifetimes) for peer in peers)
+        finally:
+            upload.join()
+        self.assertGreater(dropped, 0, "the crowd never lost a place")
+
+
+class ManyGuessersTest(Served):
+    """Wrong passwords from many addresses at once, whose checks the store
+    holds, on the store that make_store gives (SQLite here)."""
+
+    def test_a_signed_in_user_is_served_while_many_addresses_guess(self):
+        cases = {
+            # Addresses that have not failed yet: their checks take the
+            # places that they may have, the others wait.
+            "new addresses": (0, sync_service.STRANGER_CHECKS_AT_ONCE, {}),
+            # Addresses that have: few of their checks run, however many
+            # addresses; a few more wait, the others are answered 503.
+            "failing addresses": (1, sync_service.SUSPECT_CHECKS_AT_ONCE, {}),
+            # More guessers than places, from 4 addresses, each of which
+            # took somebody's place once: Ann's connection takes the place
+            # of one whose try waits for its check (past the grace).
+            "a full server": (0, sync_service.STRANGER_CHECKS_AT_ONCE, {"connections": 16}),
+        }
+        for version, (name, (failures, places, options)) in enumerate(cases.items(), 1):
+            with self.subTest(name):
+                store = HeldChecks(self.store, held=lambda email, password: password.startswith("guess"))
+                throttle = sync_service.LoginThrottle()
+                port = self.serve(store, throttle=throttle, **options)
+                # Ann has signed in from her address before.
+                self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[0], 200)
+                full = bool(options)
+                sources = [loopback_address(400 + number) for number in range(4 if full else 100)]
+                for source in sources:
+                    for _ in range(failures):
+                        throttle.failed(source, "someone@example.org")
+                guessers = [SlowPeer("fields", source, port, self.context, dict(ACCOUNT, password="guess" + source),
+                                     rate=1 << 20) for source in sources * (16 if full else 1)]
+                with SlowCrowd(guessers) as crowd:
+                    try:
+                        self.assertTrue(acquire_all(store.checking, places, GUARD_SECONDS))
+                        if failures:
+                            self.assertTrue(crowd.wait_for(lambda: sum(peer.refused for peer in guessers) >= 10,
+                                                           GUARD_SECONDS))
+                        if full:
+                            grace = sync_service.DROP_GRACE_SECONDS
+                            self.assertTrue(crowd.wait_for(lambda: all(
+                                source in self.server._dropped for source in sources) and any(
+                                connection.queued and time.monotonic() - connection.accepted > grace
+                                for connection in list(self.server._connections)), GUARD_SECONDS))
+                        # Ann's download and upload are answered at once.
+                        self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[0], 200)
+                        data, deflated = copy_text(("Animals",), version)
+                        self.assertEqual(self.post(dict(ACCOUNT, op="upload", data=data), port=port)[:2],
+                                         (200, b"OK\n"))
+                        self.assertEqual(self.post(dict(ACCOUNT, op="download"), port=port)[:2], (200, deflated))
+                        self.assertEqual(store.most_at_once, places)
+                    finally:
+                        store.go_on.set()
+
+
+class HeldCopies:
+    """A store whose copies of one account (key) wait, before their first
+    piece, until the test lets them go on; opened is released as each
+    download of the account opens its stored copy."""
+
+    def __init__(self, store, key):
+        self._store = store
+        self._key = key
+        self.opened = threading.Semaphore(0)
+        self.go_on = threading.Event()
+
+    def open_copy(self, key):
+        version, size, pieces = self._store.open_copy(key)
+        if key != self._key:
+            return version, size, pieces
+        self.opened.release()
+        go_on = self.go_on
+
+        def held():
+            go_on.wait(GUARD_SECONDS)
+            yield from pieces
+
+        return version, size, HeldPieces(held(), pieces)
+
+    def __getattr__(self, name):
+        return getattr(self._store, name)
+
+
+class HeldPieces:
+    def __init__(self, pieces, stored):
+        self._pieces = pieces
+        self._stored = stored
+
+    def __iter__(self):
+        return self._pieces
+
+    def close(self):
+        self._stored.close()
+
+
+class TemporaryRoom:
+    """TMPDIR as the service sees it, with room for capacity bytes: its
+    files are real, but a write past the room fails as on a full disk."""
+
+    def __init__(self, capacity, reported=None):
+        self.capacity = capacity
+        self._reported = reported  # the room it says it has, when not its own
+        self.used = 0
+        self.files = 0
+        self._lock = threading.Lock()
+
+    def install(self, test):
+        for name, replacement in (("_temporary_file", self.file), ("_free_temporary_bytes", self.free)):
+            patch = mock.patch.object(sync_service, name, replacement)
+            patch.start()
+            test.addCleanup(patch.stop)
+
+    def free(self):
+        with self._lock:
+            return self._reported if self._reported is not None else max(self.capacity - self.used, 0)
+
+    def file(self, buffering=-1):
+        with self._lock:
+            self.files += 1
+        return _RoomFile(self)
+
+
+class _RoomFile:
+    def __init__(self, room):
+        self._room = room
+        self._file = tempfile.TemporaryFile(buffering=0)
+        self._size = 0
+
+    def write(self, data):
+        with self._room._lock:
+            if self._room.used + len(data) > self._room.capacity:
+                raise OSError(errno.ENOSPC, "No space left on device")
+            self._room.used += len(data)
+        self._size += len(data)
+        return self._file.write(data)
+
+    def close(self):
+        if not self._file.closed:
+            with self._room._lock:
+                self._room.used -= self._size
+            self._file.close()
+
+    def __getattr__(self, name):
+        return getattr(self._file, name)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
+def fetch(port, context, fields, source):
+    """The status, length and SHA-256 of the body of a request's reply,
+    however long it takes (within GUARD_SECONDS for each piece)."""
+    connection = http.client.HTTPSConnection("127.0.0.1", port, timeout=GUARD_SECONDS, context=context,
+                                             source_address=(source, 0))
+    try:
+        connection.request("POST", "/kvx/sync", urlencode(fields),
+                           {"Content-Type": "application/x-www-form-urlencoded"})
+        reply = connection.getresponse()
+        body = reply.read()
+        return reply.status, len(body), hashlib.sha256(body).hexdigest()
+    finally:
+        connection.close()
+
+
+class DownloadCopiesTest(Served):
+    """The copies that downloads are answered from, in a TMPDIR of the
+    test's (TemporaryRoom), on the store that make_store gives (SQLite
+    here)."""
+
+    def put(self, account, data, version):
+        self.assertTrue(self.store.put_copy(account["email"], io.BytesIO(data), len(data), version))
+
+    def test_downloads_of_one_version_share_one_copy_written_without_a_turn(self):
+        room = TemporaryRoom(sync_service.COPY_RESERVE_BYTES + (64 << 20))
+        room.install(self)
+        copy = os.urandom(MAL_COPY_BYTES)
+        self.put(MAL, copy, 1)
+        store = HeldCopies(self.store, MAL["email"])
+        self.port = self.serve(store)
+        count = 16
+        results = []
+        downloads = [threading.Thread(target=lambda number=number: results.append(fetch(
+            self.port, self.context, dict(MAL, op="download"), "127.0.0.%d" % (20 + number % 2))))
+            for number in range(count)]
+        for download in downloads:
+            download.start()
+        try:
+            # All of them arrive while the first copy is being written.
+            self.assertTrue(acquire_all(store.opened, count, GUARD_SECONDS), "the downloads did not all arrive")
+            # Meanwhile Ann is served at once: the copy holds no turn.
+            data, deflated = copy_text()
+            self.assertEqual(self.post(dict(ACCOUNT, op="upload", data=data))[:2], (200, b"OK\n"))
+            self.assertEqual(self.post(dict(ACCOUNT, op="download"))[:2], (200, deflated))
+        finally:
+            store.go_on.set()
+            for download in downloads:
+                download.join()
+        self.assertEqual(results, [(200, len(copy), hashlib.sha256(copy).hexdigest())] * count)
+        # One file for Mal's 16 downloads (and one for each of Ann's two
+        # requests).
+        self.assertEqual(room.files, 3)
+
+    def test_an_account_holds_a_bounded_number_of_copies_and_room_for_uploads_stays(self):
+        room = TemporaryRoom(sync_service.COPY_RESERVE_BYTES + (20 << 20))
+        room.install(self)
+        bo = {"email": "bo@example.org", "password": "bo"}
+        self.assertTrue(self.store.create_account(bo["email"], bo["password"]))
+        self.put(bo, os.urandom(8 << 20), 1)
+        copies = [os.urandom(MAL_COPY_BYTES) for _ in range(3)]
+        self.put(MAL, copies[0], 1)
+        self.port = self.serve()
+        readers = []
+        try:
+            # Two versions of Mal's copy, each held by a reader that takes
+            # nothing of it.
+            for version in (1, 2):
+                if version > 1:
+                    self.put(MAL, copies[version - 1], version)
+                readers.append(StalledReader(self.port, self.context, "127.0.0.20"))
+            self.put(MAL, copies[2], 3)
+            cases = [
+                # A third copy of Mal's is not made, however much room.
+                ("a third copy of one account", MAL, "127.0.0.21"),
+                # Bo's would leave less room than an upload may need.
+                ("a copy past the room", bo, "127.0.0.22"),
+            ]
+            for name, account, source in cases:
+                with self.subTest(name):
+                    status, _, headers = self.post(dict(account, op="download"), source)
+                    self.assertEqual(status, 503)
+                    self.assertIn("Retry-After", headers)
+            # Ann's upload, and her download, still find their room.
+            data, deflated = big_copy_text()
+            self.assertEqual(self.post(dict(ACCOUNT, op="upload", data=data))[:2], (200, b"OK\n"))
+            self.assertEqual(self.post(dict(ACCOUNT, op="download"))[:2], (200, deflated))
+        finally:
+            results = [reader.rest() for reader in readers]
+        self.assertEqual(results, [(b"200", len(copy), hashlib.sha256(copy).hexdigest()) for copy in copies[:2]])
+
+    def test_a_full_temporary_folder_answers_503_with_a_time_to_retry(self):
+        full = TemporaryRoom(0)
+        # Another program fills the disk while a copy is being written.
+        filling = TemporaryRoom(1 << 20, reported=1 << 40)
+        self.put(ACCOUNT, zlib_copy(), 1)
+        self.put(MAL, os.urandom(MAL_COPY_BYTES), 1)
+        self.port = self.serve()
+        cases = [
+            ("download", full, [(ACCOUNT, "download")]),
+            # An upload whose copy finds no room: its body is still read,
+            # so that the client gets the reply.
+            ("upload", full, [(dict(ACCOUNT, data="A" * (4 << 20)), "upload")]),
+            # Downloads that share the copy: none gets a cut reply.
+            ("a full disk while copying", filling, [(MAL, "download")] * 4),
+        ]
+        for name, room, requests in cases:
+            with self.subTest(name), mock.patch.object(sync_service, "_temporary_file", room.file), \
+                    mock.patch.object(sync_service, "_free_temporary_bytes", room.free):
+                replies = []
+                threads = [threading.Thread(target=lambda fields=fields, number=number: replies.append(
+                    self.post(dict(op=op, **fields), "127.0.0.%d" % (20 + number))))
+                    for number, (fields, op) in enumerate(requests)]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                self.assertEqual([(status, "Retry-After" in headers) for status, _, headers in replies],
+                                 [(503, True)] * len(requests))
+
+
+def zlib_copy():
+    return copy_text()[1]
 
 
 if __name__ == "__main__":
