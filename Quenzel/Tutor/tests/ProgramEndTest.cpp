@@ -524,6 +524,33 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
     EXPECT_TRUE(asked.empty());
 }
 
+// The program's end comes while the import has started and its start
+// message still waits for the window (a signal as the file dialog closes
+// on the chosen file): the showing of the progress dialog that the start
+// message brings does not undo the stop, and the import stops at its first
+// row instead of reading the whole file.
+TEST_F(ProgramEndTest, AnImportStopsAtTheProgramsEndThatCameBeforeItsStartMessage) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(i) + "\tWort" + std::to_string(i) + "\r\n";
+    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Big.txt", text));
+    int rowsAtTheEnd = -1;
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        CEditListDlg* editor = OpenEditor<CEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
+        ASSERT_TRUE(editor->IsJobRunning());
+        // The round of the end, before the window's thread takes the job's
+        // start message.
+        KVXSetProgramEnding(true);
+        editor->OnProgramEnd();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
+        rowsAtTheEnd = editor->GetModel().GetRowCount();
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(rowsAtTheEnd, 0);
+    EXPECT_TRUE(Lists(db()).empty());
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {
     const std::wstring path =
         kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\napple\tApfel\r\n"));
