@@ -10,6 +10,13 @@ namespace {
 // The address sanitizer checks every access and keeps freed memory aside:
 // the programs' steps take about three times as long.
 #if defined(__SANITIZE_ADDRESS__)
+#define KVX_TIME_SCALE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVX_TIME_SCALE_ASAN 1
+#endif
+#endif
+#if defined(KVX_TIME_SCALE_ASAN)
 constexpr double kSanitizerFactor = 3;
 #else
 constexpr double kSanitizerFactor = 1;
