@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -549,6 +550,30 @@ TEST_F(ProgramEndTest, AnImportStopsAtTheProgramsEndThatCameBeforeItsStartMessag
     EXPECT_EQ(rowsAtTheEnd, 0);
     EXPECT_TRUE(Lists(db()).empty());
     EXPECT_TRUE(asked.empty());
+}
+
+// The same for the tutor page's export: the main window's end asks the
+// page's job to stop before its start message is handled; no file is
+// written.
+TEST_F(ProgramEndTest, AnExportStopsAtTheProgramsEndThatCameBeforeItsStartMessage) {
+    learntest::MakeList(*db(), L"Words", {{L"one", L"eins"}, {L"two", L"zwei"}});
+    const std::string path = m_data.Sub("Words-export.txt");
+    KVXSetFileDialogHandler([&](QWidget*, const KVXFileDialogRequest&, KVXFileDialogAnswer& answer) {
+        answer.path = kvxtest::Widen(path).c_str();
+        return true;
+    });
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        Select(page, 0);
+        auto* exportButton = qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_TUTOR_EXPORT));
+        ASSERT_NE(exportButton, nullptr);
+        exportButton->click();
+        ASSERT_TRUE(page.IsJobRunning());
+        // The round of the end: the main window, before the window's thread
+        // takes the job's start message.
+        KVXSetProgramEnding(true);
+        main.OnProgramEnd();
+    });
+    EXPECT_FALSE(std::filesystem::exists(path)) << kvxtest::TempFolder::ReadFile(path);
 }
 
 TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {
