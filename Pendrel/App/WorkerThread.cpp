@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,10 @@ constexpr int kLineNoParameter = 328;
 
 // The run whose thread this is (null on other threads).
 thread_local const void* t_currentRun = nullptr;
+
+// The started threads of the process whose job (or start hook) has not yet
+// returned and that were not let go at their start gate.
+std::atomic<int> g_jobsRunning{0};
 
 } // namespace
 
@@ -155,10 +160,12 @@ BOOL CWorkerThread::Start(BOOL suspended, DWORD stackSize) {
         pthread_attr_setstacksize(&attributes, size);
     }
     auto* parameter = new std::shared_ptr<Run>(run);
+    g_jobsRunning.fetch_add(1);
     const int error = pthread_create(&run->thread, &attributes, &CWorkerThread::ThreadProc, parameter);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
         delete parameter;
+        g_jobsRunning.fetch_sub(1);
         std::lock_guard<std::mutex> lock(m_runs->mutex);
         m_runs->current.reset();
         return FALSE;
@@ -180,6 +187,8 @@ BOOL CWorkerThread::Resume() {
     run->gate.notify_all();
     return TRUE;
 }
+
+bool CWorkerThread::AnyJobRunning() { return g_jobsRunning.load() > 0; }
 
 BOOL CWorkerThread::IsJobRunning() const {
     std::lock_guard<std::mutex> lock(m_runs->mutex);
@@ -219,7 +228,10 @@ void* CWorkerThread::ThreadProc(void* parameter) {
     {
         std::unique_lock<std::mutex> lock(run->gateMutex);
         run->gate.wait(lock, [&] { return run->gateOpen || run->abandoned; });
-        if (run->abandoned) return nullptr;
+        if (run->abandoned) {
+            g_jobsRunning.fetch_sub(1);
+            return nullptr;
+        }
         run->passedGate = true;
     }
     t_currentRun = run.get();
@@ -235,6 +247,7 @@ void* CWorkerThread::ThreadProc(void* parameter) {
                 runs->previous = std::move(runs->current);
             }
             run->ended = true;
+            g_jobsRunning.fetch_sub(1);
             if (run->onEnded) run->onEnded();
         }
         if (closed) Join(*closed);

@@ -59,6 +59,11 @@ public:
     // A thread of this object has been started and its job (or its refusing
     // start hook) has not yet returned.
     BOOL IsJobRunning() const;
+    // A thread of any object of the process has been started and its job
+    // (or its start hook) has not yet returned; a thread held at its start
+    // gate counts. For the program's end that waits for nobody: whether
+    // something may still use what the jobs use (the data file).
+    static bool AnyJobRunning();
     // For a window about to close: returns when no job runs. While one
     // does, the calling thread's event loop keeps running (without user
     // input), so the job's messages to the window are still answered. A

@@ -10,6 +10,7 @@
 #include "Pendrel/App/KVXApp.h"
 #include "Pendrel/App/KVXHelp.h"
 #include "Pendrel/App/KVXHelpKey.h"
+#include "Pendrel/App/WorkerThread.h"
 #include "Pendrel/Core/LinkTable.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Image/KVXImage.h"
@@ -108,13 +109,7 @@ BOOL CQuenzelApp::InitInstance() {
         m_startFailed = true;
         return FALSE;
     }
-    // A second signal stores the settings. The plug-in flags live in the
-    // data file, which a job may hold then: they stay as last stored.
-    m_kvxApp->SetForcedEndStore([this] {
-        if (!m_settingsLoaded) return;
-        m_options.SetDataBase(nullptr);
-        m_options.Save();
-    });
+    m_kvxApp->SetForcedEndStore([this] { StoreAtForcedEnd(); });
     if (m_mainDialog) m_mainDialog();
     return FALSE;
 }
@@ -214,6 +209,16 @@ void CQuenzelApp::UnloadDatabase() {
     m_database = nullptr;
     if (IsLoaded(m_dataBaseModule)) FreeDynamicLibrary(m_dataBaseModule);
     m_dataBaseModule = nullptr;
+}
+
+void CQuenzelApp::StoreAtForcedEnd() {
+    if (!CWorkerThread::AnyJobRunning()) {
+        UnloadDatabase();
+        return;
+    }
+    if (!m_settingsLoaded) return;
+    m_options.SetDataBase(nullptr);
+    m_options.Save();
 }
 
 int CQuenzelApp::ExitInstance() {

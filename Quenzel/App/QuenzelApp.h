@@ -46,6 +46,14 @@ public:
     // Saves the settings (only when they were loaded in this run) and
     // releases the component.
     void UnloadDatabase();
+    // What a second signal stores before the process ends without waiting
+    // for its windows and jobs (KVXEndSignals.h). While a job runs, the data
+    // file is the job's: the settings are saved without the plug-in flags
+    // that live in it, and the file stays open as the job left it. Else the
+    // data file closes as at a normal end (UnloadDatabase): its close
+    // empties the log into it and removes the log and its index, so that
+    // the next start need not read the whole file for damage.
+    void StoreAtForcedEnd();
 
     // The database library: by default "DataBase.dll" from the framework's
     // folder; tests name a file of their own.

@@ -470,6 +470,7 @@ void CEditListDlg::OnCancel() { OnClose(); }
 void CEditListDlg::OnClose() {
     if (GetJob() != EDIT_JOB_NONE || IsJobRunning()) {
         // The job stops at its next row; its end comes back here.
+        m_stopAsked = true;
         if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
         return;
     }
@@ -494,6 +495,7 @@ void CEditListDlg::OnProgramEnd() {
     if (GetJob() != EDIT_JOB_NONE || IsJobRunning()) {
         if (GetJob() != EDIT_JOB_SAVE) {
             m_endSaveDone = true;
+            m_stopAsked = true;
             if (CProgressDlg* progress = m_services.progress) progress->SetRunning(FALSE);
         }
         // The job's end comes back here, or closes the window after a save.
@@ -533,6 +535,7 @@ CBasicString CEditListDlg::NameAtProgramEnd() {
 }
 
 void CEditListDlg::StartJob(int job) {
+    m_stopAsked = false;
     m_job = job;
     m_lastJob = job;
     m_today = TutorTodayText();
@@ -592,7 +595,7 @@ DWORD CEditListDlg::RunInstance() {
 ListFileProgress CEditListDlg::MakeJobProgress() {
     ListFileProgress progress;
     CProgressDlg* dialog = m_services.progress;
-    progress.isRunning = [dialog] { return !dialog || dialog->IsRunning(); };
+    progress.isRunning = [this, dialog] { return !m_stopAsked && (!dialog || dialog->IsRunning()); };
     progress.report = [dialog](int rows, int total) {
         if (!dialog) return;
         ProgressInfo info;

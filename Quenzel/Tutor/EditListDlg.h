@@ -143,6 +143,11 @@ private:
     bool m_closeAfterSave = false;
     // The program's end has had its save (or wants none): the window closes.
     bool m_endSaveDone = false;
+    // A close or the program's end asked the running job to stop. The job
+    // looks at it beside the progress dialog's flag: the dialog's showing,
+    // which comes when the job's start message is handled, sets that flag
+    // anew, also after a stop asked for before.
+    std::atomic<bool> m_stopAsked{false};
 
     CLanguageComboBox* m_words;
     CLanguageComboBox* m_meanings;

@@ -12,13 +12,14 @@
 #include "DataBase/AbstractDataBase.h"
 #include "OnlineServices/Sendrix/Sendrix.h"
 #include "Pendrel/App/KVXApp.h"
-#include "Pendrel/App/OnlineLibrary.h"
 #include "Pendrel/App/KVXWindowWork.h"
+#include "Pendrel/App/OnlineLibrary.h"
 #include "Pendrel/Controls/WinButton.h"
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Dialogs/WorkerProgress.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
 #include "Pendrel/Platform/KVXFileDialog.h"
+#include "Pendrel/Platform/KVXProgramEnd.h"
 #include "Pendrel/Platform/KVXWindowMessages.h"
 #include "Quenzel/App/DataBaseCall.h"
 #include "Quenzel/App/QuenzelApp.h"
@@ -275,6 +276,9 @@ bool CTutorDlg::GetPair(int& first, int& second) {
 }
 
 void CTutorDlg::ShowMessage(const CBasicString& text, UINT flags) {
+    // At the program's end no message shows (KVXProgramEnd.h); the end of a
+    // job that comes then may be handled while the main window already goes.
+    if (KVXIsProgramEnding()) return;
     if (m_mainDlg) m_mainDlg->ShowMessageBox(text.GetString(), flags, this);
     else QuenzelMessageBox(this, text.GetString(), flags);
 }
@@ -654,7 +658,14 @@ DWORD CTutorDlg::RunInstance() {
 }
 
 LRESULT CTutorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KVX_WORKER_STARTED) return KVXShowJobProgress(m_services.progress, this);
+    if (message == WM_KVX_WORKER_STARTED) {
+        const LRESULT shown = KVXShowJobProgress(m_services.progress, this);
+        // The page's jobs stop at the program's end (the main window's end
+        // asks them to). An end that came before this message, as the file
+        // dialog closed on the chosen file, was not undone by the showing.
+        if (KVXIsProgramEnding() && m_services.progress) m_services.progress->SetRunning(FALSE);
+        return shown;
+    }
     if (message == WM_KVX_WORKER_FINISHED) {
         const auto* end = reinterpret_cast<const WorkerResult*>(lParam);
         KVXEndJobProgress(m_services.progress, nullptr, nullptr);

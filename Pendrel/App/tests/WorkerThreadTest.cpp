@@ -254,3 +254,39 @@ TEST_F(WorkerThread, AnObjectDestroyedUnderItsJobReportsItAndLetsTheThreadGo) {
 }
 
 } // namespace
+
+// The process counts the jobs that run, whatever their object: a running
+// job, a thread held at its start gate, until its job or its refusing start
+// hook returned, or its object let it go unrun.
+TEST_F(WorkerThread, AnyJobRunningCountsTheJobsOfEveryObject) {
+    // A thread ends on its own time after its job's end was told.
+    const auto noneLeft = [] { return QTest::qWaitFor([] { return !CWorkerThread::AnyJobRunning(); }, 60000); };
+    ASSERT_FALSE(CWorkerThread::AnyJobRunning());
+    CTestWorker first, second;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    first.job = [released] {
+        released.wait();
+        return DWORD(0);
+    };
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start(TRUE, 0));
+    EXPECT_TRUE(CWorkerThread::AnyJobRunning());
+    release.set_value();
+    first.WaitForJob();
+    EXPECT_TRUE(CWorkerThread::AnyJobRunning()) << "the held thread";
+    EXPECT_TRUE(second.Resume());
+    second.WaitForJob();
+    EXPECT_TRUE(noneLeft());
+
+    second.hook = [] { return FALSE; };
+    ASSERT_TRUE(second.Start());
+    second.WaitForJob();
+    EXPECT_TRUE(noneLeft());
+
+    auto held = std::make_unique<CTestWorker>();
+    ASSERT_TRUE(held->Start(TRUE, 0));
+    EXPECT_TRUE(CWorkerThread::AnyJobRunning());
+    held.reset();
+    EXPECT_TRUE(noneLeft());
+}

@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QEventLoop>
 #include <QImage>
+#include <QTimer>
 
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 
+#include "Pendrel/App/KVXEndSignals.h"
+#include "Pendrel/App/WorkerThread.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXProgramEnd.h"
 #include "Quenzel/App/QuenzelApp.h"
 #include "testing/OtherFileUser.h"
 #include "testing/TempFolder.h"
@@ -278,4 +285,71 @@ TEST_F(QuenzelAppTest, ADataFileThatDoesNotOpenIsReportedWithItsReasonAndTheStar
     }
     // The stored settings were not overwritten by the failed starts.
     EXPECT_EQ(registry.GetDWORD(L"Settings", L"KnownColor", 0), 0xABCDEFu);
+}
+
+namespace {
+
+// A job that holds on until its process ends.
+class CHeldJob : public CWorkerThread {
+protected:
+    DWORD RunInstance() override {
+        for (;;) pause();
+    }
+};
+
+} // namespace
+
+// A second signal ends the program without waiting (KVXEndSignals.h). When
+// no job runs, the data file closes as at a normal end: no log and no
+// index are left beside it for the next start to take as a crash's and
+// read the whole file for. While a job runs, the file stays as the job
+// holds it. The settings are stored either way.
+TEST_F(QuenzelAppTest, ASecondSignalClosesTheDataFileUnlessAJobHoldsIt) {
+    // The child runs the test anew in a process of its own, with folders of
+    // its own: it works on the parent's.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (!std::getenv("KVX_TEST_PARENT_DATA")) {
+        setenv("KVX_TEST_PARENT_DATA", m_data.Path().c_str(), 1);
+        setenv("KVX_TEST_PARENT_REGISTRY", std::getenv("KVX_REGISTRY_DIR"), 1);
+    }
+    const std::string data = std::getenv("KVX_TEST_PARENT_DATA");
+    const std::string registryFolder = std::getenv("KVX_TEST_PARENT_REGISTRY");
+    const std::string file = data + "/Quenzel.pkv";
+    for (const bool jobRunning : {false, true}) {
+        SCOPED_TRACE(jobRunning ? "a job runs" : "no job");
+        EXPECT_EXIT(
+            {
+                setenv("KVX_REGISTRY_DIR", registryFolder.c_str(), 1);
+                CQuenzelApp app;
+                QuenzelSetApp(&app);
+                app.SetDataBaseLibrary(L"DataBase.dll");
+                app.SetDataFolder(kvxtest::Widen(data).c_str());
+                if (!app.LoadDatabase()) std::exit(2);
+                app.GetOptions().SetKnownColor(jobRunning ? 0x222222 : 0x111111);
+                CHeldJob job;
+                if (jobRunning && !job.Start()) std::exit(3);
+                CKVXEndSignals catcher;
+                catcher.Install();
+                catcher.SetForcedEndStore([&app] { app.StoreAtForcedEnd(); });
+                // The second signal once the first was taken up.
+                QTimer::singleShot(0, [] { raise(SIGTERM); });
+                QTimer second;
+                QObject::connect(&second, &QTimer::timeout, [&] {
+                    if (!KVXIsProgramEnding()) return;
+                    second.stop();
+                    raise(SIGTERM);
+                });
+                second.start(10);
+                QTimer::singleShot(60000, [] { std::exit(0); });
+                QEventLoop().exec();
+                std::exit(0);
+            },
+            ::testing::KilledBySignal(SIGTERM), "");
+        EXPECT_EQ(std::filesystem::exists(file + "-wal"), jobRunning);
+        EXPECT_EQ(std::filesystem::exists(file + "-shm"), jobRunning);
+        CBasicRegistry registry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER);
+        EXPECT_EQ(registry.GetDWORD(L"Settings", L"KnownColor", 0), jobRunning ? 0x222222u : 0x111111u);
+    }
+    unsetenv("KVX_TEST_PARENT_DATA");
+    unsetenv("KVX_TEST_PARENT_REGISTRY");
 }

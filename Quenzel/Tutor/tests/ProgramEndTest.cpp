@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -522,6 +523,57 @@ TEST_F(ProgramEndTest, ARunningImportStopsUnstoredAndARunningSaveEndsFirst) {
     EXPECT_EQ(lists[0].name, L"Drinks");
     EXPECT_EQ(ListPairs(db(), lists[0].id), (Pairs{{L"milk", L"Milch"}}));
     EXPECT_TRUE(asked.empty());
+}
+
+// The program's end comes while the import has started and its start
+// message still waits for the window (a signal as the file dialog closes
+// on the chosen file): the showing of the progress dialog that the start
+// message brings does not undo the stop, and the import stops at its first
+// row instead of reading the whole file.
+TEST_F(ProgramEndTest, AnImportStopsAtTheProgramsEndThatCameBeforeItsStartMessage) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(i) + "\tWort" + std::to_string(i) + "\r\n";
+    const std::wstring path = kvxtest::Widen(m_data.WriteFile("Big.txt", text));
+    int rowsAtTheEnd = -1;
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        CEditListDlg* editor = OpenEditor<CEditListDlg>(main, page, LIST_EDIT_IMPORT, path);
+        ASSERT_TRUE(editor->IsJobRunning());
+        // The round of the end, before the window's thread takes the job's
+        // start message.
+        KVXSetProgramEnding(true);
+        editor->OnProgramEnd();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return editor->GetJob() == EDIT_JOB_NONE && !editor->IsJobRunning(); }, 60000));
+        rowsAtTheEnd = editor->GetModel().GetRowCount();
+        raise(SIGTERM);
+    });
+    EXPECT_EQ(rowsAtTheEnd, 0);
+    EXPECT_TRUE(Lists(db()).empty());
+    EXPECT_TRUE(asked.empty());
+}
+
+// The same for the tutor page's export: the main window's end asks the
+// page's job to stop before its start message is handled; no file is
+// written.
+TEST_F(ProgramEndTest, AnExportStopsAtTheProgramsEndThatCameBeforeItsStartMessage) {
+    learntest::MakeList(*db(), L"Words", {{L"one", L"eins"}, {L"two", L"zwei"}});
+    const std::string path = m_data.Sub("Words-export.txt");
+    KVXSetFileDialogHandler([&](QWidget*, const KVXFileDialogRequest&, KVXFileDialogAnswer& answer) {
+        answer.path = kvxtest::Widen(path).c_str();
+        return true;
+    });
+    RunUntilEnd([&](CMainDlg& main, CTutorDlg& page) {
+        Select(page, 0);
+        auto* exportButton = qobject_cast<QAbstractButton*>(page.GetDlgItem(IDC_TUTOR_EXPORT));
+        ASSERT_NE(exportButton, nullptr);
+        exportButton->click();
+        ASSERT_TRUE(page.IsJobRunning());
+        // The round of the end: the main window, before the window's thread
+        // takes the job's start message.
+        KVXSetProgramEnding(true);
+        main.OnProgramEnd();
+    });
+    EXPECT_FALSE(std::filesystem::exists(path)) << kvxtest::TempFolder::ReadFile(path);
 }
 
 TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {

@@ -44,9 +44,11 @@
 #include "Quenzel/Tutor/SyncOption.h"
 #include "Quenzel/Tutor/TutorDlg.h"
 #include "XDesktop.h"
+#include "testing/BusyLoops.h"
 #include "testing/CertFactory.h"
 #include "testing/Online/LighttpdServer.h"
 #include "testing/TempFolder.h"
+#include "testing/TimeScale.h"
 #include "testing/XvfbServer.h"
 #include "utility/Posix/BasicRegistry.h"
 #include "utility/Posix/ProcessStart.h"
@@ -227,6 +229,14 @@ protected:
             unsetenv("KVX_REGISTRY_DIR");
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             setenv("LSAN_OPTIONS", "suppressions=" KVX_PROGRAM_LEAKS, 1);
+            if (m_busy) {
+                // On the busy cores, where the time to its end counts: the
+                // sanitizer's leak check at the exit is not the program's
+                // work (the other tests run it).
+                m_busy->PinToCores();
+                const char* asan = getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+            }
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -601,6 +611,8 @@ protected:
     Home m_home1, m_home2;
     std::vector<pid_t> m_programs;
     int m_shot = 0;
+    // Set while the programs started run on busy cores.
+    kvxtest::BusyLoops* m_busy = nullptr;
 };
 
 } // namespace
@@ -982,13 +994,9 @@ TEST_F(EndToEndX11, AQuizAnswerWhileAnotherProgramHoldsTheDataFileIsKeptAndStore
 
 namespace {
 
-// How long the program may take to end after a signal: 2 s; more under the
-// sanitizers, whose leak check at the exit is not the program's work.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long long kEndMilliseconds = 10000;
-#else
-constexpr long long kEndMilliseconds = 2000;
-#endif
+// How long the program may take to end after a signal: 2 s on an idle
+// machine, stretched by the suite's time scale.
+long long EndMilliseconds() { return kvxtest::Scaled(std::chrono::seconds(2)).count(); }
 
 // The licence accepted, the pair English to German chosen and no
 // advertisement strip, at an earlier start of the home.
@@ -1035,7 +1043,7 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         ASSERT_NE(Await("Quiz View").id, 0u);
         long long took = 0;
         EXPECT_EQ(EndBySignal(quenzel, number, took), 0);
-        EXPECT_LE(took, kEndMilliseconds);
+        EXPECT_LE(took, EndMilliseconds());
         std::printf("%s with the quiz open: ended in %lld ms\n", name.c_str(), took);
         EXPECT_NE(RegistryDword(m_home2, L"Quenzel", L"WindowsPos\\Quiz", L"Right", 0), 0u) << "settings not saved";
         EXPECT_EQ(Logs(), logs) << "the log file stayed";
@@ -1071,7 +1079,7 @@ TEST_F(EndToEndX11, ASignalEndsTheProgramAsItsCloseDoesWithTheQuizOrAnUnsavedRow
         m_desktop.WaitForPainted(editor);
         if (number == SIGTERM) Shot("row-typed");
         EXPECT_EQ(EndBySignal(quenzel, number, took), 0);
-        EXPECT_LE(took, kEndMilliseconds);
+        EXPECT_LE(took, EndMilliseconds());
         std::printf("%s with an unsaved row: ended in %lld ms\n", name.c_str(), took);
         EXPECT_EQ(Query(m_home2.DataFile(),
                         "SELECT w.text || '=' || m.text FROM list_entry e JOIN vocab_list l ON l.id = e.list_id"
@@ -1129,7 +1137,7 @@ TEST_F(EndToEndX11, ASecondSignalEndsTheProgramWhileItsSyncWaitsForAPeerThatNeve
     // stored and the log kept to tell of it.
     long long took = 0;
     EXPECT_EQ(EndBySignal(quenzel, SIGTERM, took), 128 + SIGTERM);
-    EXPECT_LE(took, kEndMilliseconds);
+    EXPECT_LE(took, EndMilliseconds());
     std::printf("a second signal while the sync waited: ended in %lld ms\n", took);
     EXPECT_EQ(RegistryString(m_home2, L"Settings", L"UserSyncEMail"), kvxtest::Widen(kEmail)) << "settings not saved";
     std::set<std::string> kept;
@@ -1188,11 +1196,111 @@ TEST_F(EndToEndX11, ASignalDuringOrAfterAnImportOf200000RowsEndsAtOnceAndStoresO
         }
         long long took = 0;
         EXPECT_EQ(EndBySignal(quenzel, c.number, took), 0);
-        EXPECT_LE(took, kEndMilliseconds);
+        EXPECT_LE(took, EndMilliseconds());
         std::printf("%s: ended in %lld ms\n", c.what, took);
         // What came from the file is still in the file; what was typed is
         // stored, in a list named after the file.
         EXPECT_EQ(ListPairs(m_home2.DataFile(), "Big"),
                   c.rowTyped ? std::vector<std::string>{"Big:house=Haus"} : std::vector<std::string>{});
     }
+}
+
+// Each window ends within the time after a signal also on a busy machine:
+// the program shares two cores with three busy loops on each. The data file
+// is closed as at a normal end: no log and no index are left beside it.
+// Three signals 0.1 s apart as the file dialog closes on the chosen file
+// (its import starting) end the program at once by the second, or as one
+// signal when they came before the program took up the first.
+TEST_F(EndToEndX11, EachWindowEndsInTimeOnABusyMachineAndLeavesTheDataFileClosed) {
+    SetUpEarlierStart(m_home2);
+    const std::string small = m_folder.WriteFile("Small.txt", "one\teins\r\ntwo\tzwei\r\n");
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "word" + std::to_string(i) + "\tWort" + std::to_string(i) + "\r\n";
+    const std::string big = m_folder.WriteFile("Big.txt", text);
+    const std::string data = m_home2.DataFile();
+    kvxtest::BusyLoops busy(2, 3);
+    ASSERT_GT(busy.Count(), 0);
+    m_busy = &busy;
+    enum Scene { kMain, kFileDialog, kEditor, kImport, kChosenFile };
+    struct Case {
+        const char* what;
+        Scene scene;
+    };
+    const Case cases[] = {
+        {"the main window", kMain},
+        {"the file dialog open", kFileDialog},
+        {"the list editor with a typed row", kEditor},
+        {"an import reading", kImport},
+        {"three signals as the file dialog closes on the chosen file", kChosenFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pid_t quenzel = 0;
+        const XWindowInfo main = StartOnTutorPage(m_home2, quenzel);
+        ASSERT_NE(main.id, 0u);
+        long long took = 0;
+        int status = -1;
+        switch (c.scene) {
+        case kMain: status = EndBySignal(quenzel, SIGTERM, took); break;
+        case kFileDialog:
+            ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
+            ASSERT_NE(Await("Open").id, 0u);
+            status = EndBySignal(quenzel, SIGTERM, took);
+            break;
+        case kEditor: {
+            ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_CREATE, kRight);
+            const XWindowInfo editor = Await("Edit View");
+            ASSERT_NE(editor.id, 0u);
+            m_desktop.Focus(editor.id);
+            ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_NAME, kFixed);
+            m_desktop.Type("Busy");
+            ClickControl(editor, IDD_EDIT_LIST, IDC_EDIT_LIST_ADD, kBottom);
+            // Add edits the new row's word at once.
+            const unsigned long long before = m_desktop.Picture(editor);
+            m_desktop.Type("house\n");
+            EXPECT_TRUE(XDesktop::WaitUntil([&] { return m_desktop.Picture(editor) != before; }, 60));
+            m_desktop.WaitForPainted(editor);
+            status = EndBySignal(quenzel, SIGTERM, took);
+            break;
+        }
+        case kImport:
+            ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
+            ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", big));
+            ASSERT_NE(m_desktop.WaitForWindow("Please wait...", 60).id, 0u) << "the import did not start";
+            status = EndBySignal(quenzel, SIGTERM, took);
+            break;
+        case kChosenFile: {
+            ClickPageControl(main, IDD_TUTOR_PAGE, IDC_TUTOR_IMPORT, kRight);
+            const XWindowInfo dialog = Await("Open");
+            ASSERT_NE(dialog.id, 0u);
+            m_desktop.Focus(dialog.id);
+            m_desktop.Key("a", true);
+            m_desktop.Type(small);
+            // The name box's list of what was typed has gone.
+            XDesktop::WaitUntil([&] { return !m_desktop.PopupOver(dialog); }, 10);
+            m_desktop.Key("Return");
+            const auto sent = std::chrono::steady_clock::now();
+            for (int i = 0; i < 3; ++i) {
+                kill(quenzel, SIGTERM);
+                usleep(100000);
+            }
+            status = WaitForExit(quenzel);
+            took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+            break;
+        }
+        }
+        std::printf("%s: ended in %lld ms (status %d)\n", c.what, took, status);
+        EXPECT_LE(took, EndMilliseconds());
+        if (c.scene == kChosenFile && status == 128 + SIGTERM) {
+            // Ended at once, maybe while the import ran: the next start
+            // finds the file whole.
+            EXPECT_EQ(QueryOne(data, "PRAGMA integrity_check"), "ok");
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(fs::exists(data + "-wal")) << "the log stayed";
+        EXPECT_FALSE(fs::exists(data + "-shm")) << "the log's index stayed";
+    }
+    m_busy = nullptr;
 }
