@@ -5,9 +5,12 @@
 // records, paint the first page, paint it again, and sort by the word
 // column ignoring case with the same comparison (CompareTextNoCase, stable,
 // the selected row following its row), so the ratios are the list
-// machinery's own. Before timing, both sides must show the same texts in
-// their visible cells, first unsorted and then sorted, and give the same
-// sorted order of all rows (hashes).
+// machinery's own. A fill is timed until the view knows the rows on both
+// sides: the reference's model tells its view inside endInsertRows, our
+// list at the event loop's next pass, which the clock includes. Before
+// timing, both sides must show the same texts in their visible cells,
+// first unsorted and then sorted, give the same sorted order of all rows
+// (hashes), and have their views hold every row once filled.
 // Goals: fill, first paint and sort at most 1.0 of the reference's time;
 // the display hook asked only for visible cells. Prints the time ratios,
 // the hook's calls in the first paint against the visible cells, and the
@@ -107,9 +110,15 @@ std::unique_ptr<WordList> MakeList() {
     return list;
 }
 
+// Delivers what a fill left for the event loop's next pass: our list's
+// announcement of the new rows to its view (the reference's has none left).
+void DeliverQueued() { QCoreApplication::sendPostedEvents(); }
+
+// Fills the list until its view knows every row.
 void FillList(WordList& list) {
     list.SetItemCount(kRows);
     for (const Word& word : Words()) list.AddItem(const_cast<Word*>(&word));
+    DeliverQueued();
 }
 
 // The reference: rows read in place, one pointer each, sorted by the same
@@ -195,6 +204,16 @@ Reference MakeReference() {
 
 void FillReference(Reference& reference) {
     reference.model->SetRows(Words());
+    DeliverQueued();
+}
+
+// Stops the run unless the view holds every row after a fill: a fill that
+// left its view's update out of the clock would time less work.
+void RequireViewRows(const char* side, QAbstractItemView& view) {
+    const int rows = view.model() ? view.model()->rowCount() : 0;
+    if (rows == kRows) return;
+    std::fprintf(stderr, "%s: the view holds %d rows after the fill, not %d\n", side, rows, kRows);
+    std::exit(1);
 }
 
 // The texts of the cells each side shows: the rows from the top one to
@@ -238,10 +257,12 @@ template <class Rows> uint64_t HashOrder(int count, Rows row) {
 void CheckSameOutput() {
     auto list = MakeList();
     FillList(*list);
+    RequireViewRows("ours", *list);
     list->show();
     (void)list->grab();
     Reference reference = MakeReference();
     FillReference(reference);
+    RequireViewRows("the reference", *reference.view);
     reference.view->show();
     (void)reference.view->grab();
     RequireSameOutput("the first page's cells", HashShown(*list), HashShown(reference));
@@ -267,6 +288,7 @@ void Fill(benchmark::State& state) {
         FillList(*list);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
+        RequireViewRows("ours", *list);
         list.reset();
         Settle();
         state.ResumeTiming();
@@ -284,6 +306,7 @@ void FillReferenceModel(benchmark::State& state) {
         FillReference(reference);
         state.PauseTiming();
         state.counters["heap_bytes_per_row"] = static_cast<double>(HeapInUse() - before) / kRows;
+        RequireViewRows("the reference", *reference.view);
         reference = Reference();
         Settle();
         state.ResumeTiming();

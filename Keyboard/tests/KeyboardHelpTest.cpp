@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,20 @@ TEST_F(KeyboardHelpTest, F1AndTheHelpCommandReachTheApplicationsHelp) {
     QTest::keyClick(&other, Qt::Key_F1);
     EXPECT_EQ(m_opened.size(), 2u);
     EXPECT_TRUE(m_boxes.empty());
+
+    // Without the desktop's opener the message names it and its package.
+    KVXSetLauncherHandler({});
+    const std::string bin = m_home.Sub("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const char* path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", bin.c_str(), 1);
+    QTest::keyClick(&other, Qt::Key_F1);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>{L"No application is associated with the specified file for this "
+                                                 L"operation. The help is opened with xdg-open, which is not "
+                                                 L"installed (package xdg-utils)."});
+    EXPECT_EQ(m_caption, std::wstring(KeyboardString(IDS_APP_TITLE).GetString()));
 
     // The program's end takes F1 back.
     m_app.ExitInstance();

@@ -46,6 +46,15 @@ BOOL KVXShowHelp(QWidget* parent, const CBasicString& helpFile, const wchar_t* t
     else if (!KVXOpenFile(helpFile.GetString(), [tell, window](DWORD failure) { tell(window.data(), failure); }))
         error = ERROR_NO_ASSOCIATION;
     if (error == ERROR_SUCCESS) return TRUE;
-    tell(parent, error);
+    CBasicString program, package;
+    if (error == ERROR_NO_ASSOCIATION && KVXMissingOpener(program, package)) {
+        // Without the desktop's opener nothing opens the help: the message
+        // says what to install.
+        CBasicString text = GetSystemErrorText(error);
+        text += L" The help is opened with " + program + L", which is not installed (package " + package + L").";
+        KVXMessageBox(parent, text.GetString(), caption.GetString(), MB_ICONERROR);
+    } else {
+        tell(parent, error);
+    }
     return FALSE;
 }

@@ -8,7 +8,8 @@
 //   a folder reports the assertion (sourceFile, line) and gives empty.
 // - KVXShowHelp: opens the help file. An empty or missing help file, or an
 //   opener that does not start, shows the system's text for the failure in
-//   a message box with the title as caption; FALSE then. An opener that
+//   a message box with the title as caption; FALSE then. When the opener
+//   is not installed, a second sentence names it and its package. An opener that
 //   starts and fails (it found no program for the file) shows the same
 //   message once it has ended; nothing waits for it meanwhile.
 

@@ -31,7 +31,6 @@ constexpr int kLineNoParent = 150;
 constexpr int kPadX = 10;
 constexpr int kPadY = 8;
 constexpr int kStem = 25;
-constexpr int kWatchInterval = 5;
 
 std::wstring Wide(const CBasicString& text) {
     return std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
@@ -64,14 +63,11 @@ CWinToolTipCtrl::CWinToolTipCtrl() : QWidget(nullptr, Qt::ToolTip | Qt::Frameles
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     m_showTimer.setSingleShot(true);
-    m_watchTimer.setInterval(kWatchInterval);
     connect(&m_showTimer, &QTimer::timeout, this, &CWinToolTipCtrl::OnShowTimer);
-    connect(&m_watchTimer, &QTimer::timeout, this, &CWinToolTipCtrl::OnWatchTimer);
 }
 
 CWinToolTipCtrl::~CWinToolTipCtrl() {
     m_showTimer.stop();
-    m_watchTimer.stop();
     for (auto& [tool, info] : m_tools)
         if (tool) tool->removeEventFilter(this);
 }
@@ -214,15 +210,10 @@ void CWinToolTipCtrl::OnShowTimer() {
     if (CursorInToolArea() && m_armed && !m_text.IsEmpty()) {
         update();
         const QPoint cursor = QCursor::pos();
+        // While it is shown, the tool's own mouse moves and its leaving
+        // (and those the owner relays) hide it once the cursor is outside
+        // the tool area: nothing runs while the cursor rests.
         ShowToolTip(cursor.x(), cursor.y());
-        m_watchTimer.start();
-    }
-}
-
-void CWinToolTipCtrl::OnWatchTimer() {
-    if (!CursorInToolArea()) {
-        m_watchTimer.stop();
-        Hide();
     }
 }
 

@@ -11,9 +11,10 @@
 // paragraphs are wrapped at 80 characters, 45 under a Japanese or Chinese
 // user interface.
 //
-// Registered controls report their mouse moves and presses themselves (the
-// tooltip watches them); an owner may also pass every event of its window
-// to RelayEvent.
+// Registered controls report their mouse moves, presses and leaving
+// themselves (the tooltip watches them); an owner may also pass every event
+// of its window to RelayEvent. The tip hides on those events alone: no timer
+// runs while it is shown, so a cursor resting on a control costs nothing.
 
 #include <QFont>
 #include <QPointer>
@@ -98,7 +99,6 @@ private:
     struct Layout;
     void OnMouseMove();
     void OnShowTimer();
-    void OnWatchTimer();
     void ShowToolTip(int x, int y);
     void CreateFonts();
     Layout Measure() const;
@@ -117,8 +117,7 @@ private:
     int m_lineGap = 3;
     DWORD m_shape = KVX_TIP_ROUNDED;
     DWORD m_mode = KVX_TIP_AFTER_DELAY;
-    QTimer m_showTimer;   // the delay (id 100)
-    QTimer m_watchTimer;  // 5 ms while shown (id 101)
+    QTimer m_showTimer; // the delay (id 100)
     RECT m_toolArea{0, 0, 0, 0};
     SIZE m_iconSize{0, 0};
     POINT m_anchor{0, 0};

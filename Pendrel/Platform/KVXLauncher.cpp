@@ -73,6 +73,15 @@ void KVXSetLauncherHandler(KVXLauncherHandler handler) {
     Handler() = std::move(handler);
 }
 
+BOOL KVXMissingOpener(CBasicString& program, CBasicString& package) {
+    program.Empty();
+    package.Empty();
+    if (CurrentHandler() || ShellOpenerFound()) return FALSE;
+    program = CBasicString(Utf8ToWide(std::string(ShellOpenerName())).c_str());
+    package = CBasicString(Utf8ToWide(std::string(ShellOpenerPackage())).c_str());
+    return TRUE;
+}
+
 BOOL KVXLaunchInstaller(const wchar_t* path) {
     if (!path || !*path) return FALSE;
     if (KVXLauncherHandler handler = CurrentHandler()) return handler(CBasicString(path), KVX_LAUNCH_INSTALLER);

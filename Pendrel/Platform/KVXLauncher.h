@@ -15,6 +15,10 @@
 //   called when it succeeded or the program ended first. Nothing waits
 //   for it meanwhile.
 //
+// - KVXMissingOpener names the desktop's opener with the package it comes
+//   with ("xdg-open", "xdg-utils") when it is not on the PATH; both empty
+//   when it is, or while a handler is in place.
+//
 // Tests put a handler in place of both, which answers instead.
 
 #include <functional>
@@ -35,5 +39,7 @@ using KVXOpenFailed = std::function<void(DWORD error)>;
 PENDREL_API BOOL KVXLaunchInstaller(const wchar_t* path);
 // TRUE when the opener started (a handler in place: its answer).
 PENDREL_API BOOL KVXOpenFile(const wchar_t* path, KVXOpenFailed failed = {});
+// TRUE when the opener is missing; program and package receive its names.
+PENDREL_API BOOL KVXMissingOpener(CBasicString& program, CBasicString& package);
 // An empty handler brings the launcher back.
 PENDREL_API void KVXSetLauncherHandler(KVXLauncherHandler handler);

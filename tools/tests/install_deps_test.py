@@ -8,6 +8,7 @@ is checked against it where apt-get is installed)."""
 
 import fcntl
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -133,6 +134,21 @@ class LockedInstallTest(unittest.TestCase):
             os.close(held)
         self.assertEqual(real.returncode, 100, real.stderr)
         self.assertIn("E: Could not get lock " + self.lock, real.stderr)
+
+
+class PackageListTest(unittest.TestCase):
+    """The programs open files and their help with the desktop's opener:
+    the package that the code names for it is one that the script
+    installs."""
+
+    def test_the_openers_package_is_installed(self):
+        root = os.path.join(HERE, "..", "..")
+        with open(os.path.join(root, "utility", "Posix", "Shell.cpp")) as source:
+            package = re.search(r'kOpenerPackage\[\] = "([^"]+)"', source.read())
+        self.assertIsNotNone(package)
+        with open(os.path.join(HERE, "..", "packages.txt")) as listed:
+            names = [line.split("#")[0].split()[0] for line in listed if line.split("#")[0].strip()]
+        self.assertIn(package.group(1), names)
 
 
 if __name__ == "__main__":

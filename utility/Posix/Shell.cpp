@@ -41,6 +41,7 @@ constexpr int kLineShellDeleteFailed = 2479;
 constexpr int kLineRunCommandFailed = 2547;
 
 const char kOpener[] = "xdg-open";
+const char kOpenerPackage[] = "xdg-utils";
 const char kSoundPlayer[] = "aplay";
 
 // A path as the trash's information file writes it: bytes outside the
@@ -149,6 +150,12 @@ int OpenWithShell(const wchar_t* file, int* ending) {
     if (!PathExists(file)) return 0;
     return StartOnFile(kOpener, {}, file, ending);
 }
+
+const char* ShellOpenerName() { return kOpener; }
+
+const char* ShellOpenerPackage() { return kOpenerPackage; }
+
+int ShellOpenerFound() { return FindProgramOnPath(kOpener).empty() ? 0 : 1; }
 
 DWORD OpenerExitError(int exitCode) {
     // The opener's codes: 1 a wrong command line, 2 a missing file, 3 a

@@ -33,6 +33,12 @@ int ShellDelete(const wchar_t* path, int toRecycleBin);
 // (StartWatchedProcess, ProcessStart.h), which the caller reads and closes.
 int OpenWithShell(const wchar_t* file, int* ending = nullptr);
 
+// The desktop's opener, "xdg-open", and the Debian package it comes with,
+// "xdg-utils"; ShellOpenerFound is 1 when the opener is on PATH.
+const char* ShellOpenerName();
+const char* ShellOpenerPackage();
+int ShellOpenerFound();
+
 // The system's error number for the exit code of the desktop's opener:
 // ERROR_SUCCESS for 0, ERROR_FILE_NOT_FOUND for a file it did not find,
 // ERROR_NO_ASSOCIATION when no program took the file, ERROR_OPEN_FAILED

@@ -8,6 +8,7 @@
 #include "Pendrel/Controls/WinToolTipCtrl.h"
 #include "Pendrel/Platform/KVXSysColors.h"
 #include "Pendrel/Platform/KVXText.h"
+#include "testing/Qt/WakeUpCounter.h"
 
 using kvxcontrolstest::AssertionCounter;
 using kvxcontrolstest::Render;
@@ -65,9 +66,28 @@ TEST_F(WinToolTipCtrlTest, ShowsAfterTheDelayAndHidesOnLeaving) {
     const QImage image = Render(tip);
     EXPECT_TRUE(HasPixel(image, KVXToQColor(tip.GetHeadingColor()).rgb()));
     EXPECT_TRUE(HasPixel(image, KVXToQColor(tip.GetDesColor()).rgb()));
-    // The cursor leaves the control.
+    // The cursor leaves the control, which the control is told.
     QCursor::setPos(window.mapToGlobal(QPoint(380, 180)));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !tip.isVisible(); }, 5000));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&tool, &leave);
+    EXPECT_FALSE(tip.isVisible());
+}
+
+TEST_F(WinToolTipCtrlTest, NothingRunsWhileTheCursorRestsUnderAShownTip) {
+    ShowOverTool();
+    (void)Render(tip);
+    // What the showing left for the event loop is done first.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    kvxtest::CWakeUpCounter counter;
+    QTest::qWait(500);
+    EXPECT_EQ(counter.timers, 0);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(tip.isVisible());
+    // The cursor moving inside the control keeps the tip without a repaint.
+    MoveTo(tool, QPoint(12, 11));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tip.isVisible());
+    EXPECT_EQ(counter.paints, 0);
 }
 
 TEST_F(WinToolTipCtrlTest, APressOrTouchingTheTipHidesIt) {
@@ -117,8 +137,8 @@ TEST_F(WinToolTipCtrlTest, AProviderGivesTextAndArea) {
     ASSERT_TRUE(QTest::qWaitFor([&provided] { return provided.isVisible(); }, 5000));
     EXPECT_EQ(KVXToQString(provided.GetTipText()), QStringLiteral("[H]From the provider"));
     // The right half of the control lies outside the provider's area.
-    QCursor::setPos(tool.mapToGlobal(QPoint(80, 10)));
-    EXPECT_TRUE(QTest::qWaitFor([&provided] { return !provided.isVisible(); }, 5000));
+    MoveTo(tool, QPoint(80, 10));
+    EXPECT_FALSE(provided.isVisible());
 }
 
 TEST_F(WinToolTipCtrlTest, AtOnceModeNeedsAHeading) {

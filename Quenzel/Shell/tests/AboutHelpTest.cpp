@@ -156,6 +156,30 @@ TEST_F(AboutHelpTest, F1OpensTheHelpFileBesideTheProgram) {
     dialog.DestroyWindow();
 }
 
+// On a machine without the desktop's opener, F1 names it and its package
+// after the system's text.
+TEST_F(AboutHelpTest, AMissingOpenerIsNamedWithItsPackage) {
+    KVXSetLauncherHandler({});
+    kvxtest::TempFolder folder;
+    const std::string bin = folder.Sub("bin");
+    QDir().mkpath(QString::fromStdString(bin));
+    const char* path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", bin.c_str(), 1);
+    CMainDlg dialog(m_app.Services());
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(m_boxes, std::vector<std::wstring>{L"No application is associated with the specified file for this "
+                                                 L"operation. The help is opened with xdg-open, which is not "
+                                                 L"installed (package xdg-utils)."});
+    EXPECT_EQ(m_caption, L"Quenzel");
+    EXPECT_EQ(m_flags, UINT(MB_ICONERROR));
+    dialog.DestroyWindow();
+}
+
 TEST_F(AboutHelpTest, TheHelpFileIsFoundOnlyWhenItExists) {
     kvxtest::TempFolder folder;
     const std::wstring program = folder.WSub("Quenzel");

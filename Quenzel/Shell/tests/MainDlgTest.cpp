@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
+#include "Pendrel/Controls/WinToolTipCtrl.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
 #include "Quenzel/App/QuenzelApp.h"
 #include "Quenzel/Dictionary/DictionaryDlg.h"
@@ -14,6 +16,7 @@
 #include "Quenzel/Shell/MainDlg.h"
 #include "Quenzel/Shell/TabCtrlEx.h"
 #include "QuenzelAppFixture.h"
+#include "testing/Qt/WakeUpCounter.h"
 
 namespace {
 
@@ -143,4 +146,53 @@ TEST_F(MainDlgTest, ReturnAndEscapeInAnOpenLanguageListCloseOnlyTheList) {
     });
     dialog.DoModal();
     EXPECT_TRUE(checked);
+}
+
+// The cursor resting on a button with a tooltip (Close, Options, and the
+// dictionary page's Search) wakes the program up for nothing once the tip
+// is shown: no timer fires and nothing is painted.
+TEST_F(MainDlgTest, NothingRunsWhileTheCursorRestsOnAButtonWithATip) {
+    CMainDlg dialog(m_app.Services());
+    ASSERT_TRUE(dialog.Create());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_NE(dialog.GetDictionaryPage(), nullptr);
+    const struct {
+        const char* name;
+        QWidget* button;
+    } cases[] = {
+        {"Close", dialog.GetDlgItem(IDOK)},
+        {"Options", dialog.GetDlgItem(IDC_OPTIONS)},
+        {"Search", dialog.GetDictionaryPage()->GetDlgItem(IDC_DICTIONARY_SEARCH)},
+    };
+    const auto tipShown = [&dialog] {
+        for (CWinToolTipCtrl* tip : dialog.findChildren<CWinToolTipCtrl*>())
+            if (tip->isVisible()) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.button, nullptr) << c.name;
+        const QPoint local(c.button->width() / 2, c.button->height() / 2);
+        const QPoint global = c.button->mapToGlobal(local);
+        QCursor::setPos(global);
+        QEnterEvent enter{QPointF(local), QPointF(local), QPointF(global)};
+        QApplication::sendEvent(c.button, &enter);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(c.button, &move);
+        ASSERT_TRUE(QTest::qWaitFor(tipShown, 10000)) << c.name;
+        // What the showing left for the event loop is done first.
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        kvxtest::CWakeUpCounter counter;
+        QTest::qWait(500);
+        EXPECT_EQ(counter.timers, 0) << c.name;
+        EXPECT_EQ(counter.paints, 0) << c.name;
+        EXPECT_TRUE(tipShown()) << c.name;
+        // The cursor leaves the button, which the button is told.
+        QCursor::setPos(dialog.mapToGlobal(QPoint(-50, -50)));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(c.button, &leave);
+        EXPECT_FALSE(tipShown()) << c.name;
+    }
+    dialog.DestroyWindow();
 }
