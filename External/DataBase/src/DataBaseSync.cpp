@@ -103,7 +103,8 @@ int CDataBaseSync::Synchronize(CAbstractFile* http, const wchar_t* email, const 
             if (deflated.empty())
                 return DATABASE_FAILED;
             std::string reply;
-            rc = PostToService(*http, address, "op=upload&" + form + "&data=" + Base64Url(deflated), progress, reply);
+            rc = PostToService(*http, address, "op=upload&" + form + "&data=" + Base64Url(deflated), progress, reply,
+                               SyncWordCount(merged));
             if (rc != kSyncCopyChanged)
                 return rc;
         }

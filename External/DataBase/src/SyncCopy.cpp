@@ -600,20 +600,28 @@ int StoreSyncCopy(SqliteConnection& connection, const SyncCopy& merged, SyncProg
         KeepRemoval(connection, deleted.guid, 0, std::wstring(), 0, std::wstring(), deleted.changed);
     }
     long long number = 0;
+    const long long words = SyncWordCount(merged);
+    long long stored = 0;
+    progress.Report(2, std::wstring(), 0, words);
     for (const SyncList& list : merged.lists) {
         progress.Report(1, list.name, ++number, static_cast<long long>(merged.lists.size()));
         if (progress.Cancelled())
             return DATABASE_CANCELLED;
         int64_t listId = StoreList(connection, list, languageIds[list.fromLanguage], languageIds[list.toLanguage]);
         for (size_t i = 0; i < list.entries.size(); ++i) {
-            if (i % kEntriesPerCheck == kEntriesPerCheck - 1 && progress.Cancelled())
-                return DATABASE_CANCELLED;
+            if (i % kEntriesPerCheck == kEntriesPerCheck - 1) {
+                progress.Report(2, std::wstring(), stored, words);
+                if (progress.Cancelled())
+                    return DATABASE_CANCELLED;
+            }
             const SyncEntry& entry = list.entries[i];
             int rc = StoreEntry(connection, listId, entry, languageIds[entry.wordLanguage],
                                 languageIds[entry.meaningLanguage], entry.type < 0 ? 0 : typeIds[entry.type]);
             if (rc != DATABASE_OK)
                 return rc;
+            ++stored;
         }
+        progress.Report(2, std::wstring(), stored, words);
         for (const SyncRemoved& removed : list.removed)
             RemoveEntry(connection, listId, removed, languageIds[removed.wordLanguage],
                         languageIds[removed.meaningLanguage]);
@@ -624,6 +632,14 @@ int StoreSyncCopy(SqliteConnection& connection, const SyncCopy& merged, SyncProg
                         languageIds[removed.meaningLanguage], FoldText(removed.meaning), removed.changed);
     }
     return DATABASE_OK;
+}
+
+long long SyncWordCount(const SyncCopy& copy)
+{
+    long long words = 0;
+    for (const SyncList& list : copy.lists)
+        words += static_cast<long long>(list.entries.size());
+    return words;
 }
 
 std::string EncodeSyncCopy(const SyncCopy& copy)

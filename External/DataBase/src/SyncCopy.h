@@ -89,8 +89,12 @@ int ReadSyncCopy(SqliteConnection& connection, SyncProgress& progress, SyncCopy&
 // with their times of change, removed ones removed, and the records of
 // removals kept; words, meanings, languages and meaning types are found by
 // their texts or added. DATABASE_OK or DATABASE_CANCELLED; the caller
-// undoes a cancelled store. Throws SqlError.
+// undoes a cancelled store. The word count reports the entries stored of
+// all the copy's entries. Throws SqlError.
 int StoreSyncCopy(SqliteConnection& connection, const SyncCopy& merged, SyncProgress& progress);
+
+// The words the copy synchronises: its entries in all its lists.
+long long SyncWordCount(const SyncCopy& copy);
 
 // True for a time of change: "YYYY-MM-DDTHH:MM:SS" of a real day and time,
 // an optional fraction of up to nine digits, and "Z".

@@ -20,11 +20,6 @@ bool StartsWithNoCase(const std::wstring& text, const wchar_t* prefix)
     return text.size() >= length && wcsncasecmp(text.c_str(), prefix, length) == 0;
 }
 
-int Kibibytes(size_t bytes)
-{
-    return static_cast<int>(std::min<size_t>((bytes + 1023) / 1024, 0x7FFFFFFF));
-}
-
 // The decimal number that text holds from position on, blanks around it
 // allowed and nothing else: false when there is none or it is too large.
 bool ReadLength(const std::string& text, size_t position, size_t end, size_t& value)
@@ -181,7 +176,7 @@ bool ParseServiceReply(const std::string& reply, int& status, std::string& body)
 }
 
 int PostToService(CAbstractFile& http, const std::wstring& address, const std::string& body, SyncProgress& progress,
-                  std::string& replyBody)
+                  std::string& replyBody, long long words)
 {
     replyBody.clear();
     if (body.size() > kMaxSyncRequestBytes)
@@ -193,7 +188,6 @@ int PostToService(CAbstractFile& http, const std::wstring& address, const std::s
         http.Close();
         return DATABASE_NO_CONNECTION;
     }
-    int total = Kibibytes(body.size());
     for (size_t sent = 0; sent < body.size();) {
         DWORD piece = static_cast<DWORD>(std::min<size_t>(kPieceBytes, body.size() - sent));
         DWORD done = 0;
@@ -202,7 +196,9 @@ int PostToService(CAbstractFile& http, const std::wstring& address, const std::s
             return DATABASE_NO_CONNECTION;
         }
         sent += piece;
-        progress.Report(2, std::wstring(), Kibibytes(sent), total);
+        if (words > 0)
+            progress.Report(2, std::wstring(),
+                            words * static_cast<long long>(sent) / static_cast<long long>(body.size()), words);
         if (progress.Cancelled()) {
             http.Close();
             return DATABASE_CANCELLED;
@@ -211,7 +207,6 @@ int PostToService(CAbstractFile& http, const std::wstring& address, const std::s
 
     std::string reply;
     std::string buffer(kPieceBytes, '\0');
-    size_t expected = 0;  // head and body, once the head is whole
     for (;;) {
         DWORD done = 0;
         // A stream that ends without the peer's TLS goodbye reads as a
@@ -228,12 +223,6 @@ int PostToService(CAbstractFile& http, const std::wstring& address, const std::s
             return DATABASE_FAILED;
         }
         reply.append(buffer.data(), done);
-        if (!expected) {
-            size_t headEnd = HeadEnd(reply), length = 0;
-            if (headEnd != std::string::npos && HeadLength(reply, headEnd, length))
-                expected = headEnd + length;
-        }
-        progress.Report(2, std::wstring(), Kibibytes(reply.size()), Kibibytes(expected));
         if (progress.Cancelled()) {
             http.Close();
             return DATABASE_CANCELLED;

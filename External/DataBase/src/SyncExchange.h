@@ -2,8 +2,8 @@
 // One request to the synchronisation service and its reply, through the
 // HTTP file that the program hands to Synchronize: a form post (op, email,
 // password and, for an upload, data) whose reply must arrive whole. The
-// progress interface hears of every piece sent and received and may stop
-// the exchange between pieces.
+// progress interface may stop the exchange between pieces, and hears how
+// many of an upload's words have gone.
 
 #include <string>
 
@@ -16,8 +16,9 @@ public:
     explicit SyncProgress(CAbstractProgressStatus* progress) : m_progress(progress) {}
     // True once the work no longer runs (the user cancelled).
     bool Cancelled();
-    // kind 1: the item's name and its number of total; kind 2: the second
-    // counters (kibibytes moved of total).
+    // kind 1: the item's name and its number of total; kind 2: the word
+    // count (the entries synchronised of all the synchronisation moves),
+    // which the progress dialog shows as its "Word count:".
     void Report(int kind, const std::wstring& text, long long current, long long total);
 
 private:
@@ -51,6 +52,7 @@ constexpr int kSyncCopyChanged = 1;
 // 200, DATABASE_WRONG_ACCOUNT for 401, kSyncCopyChanged for 409,
 // DATABASE_NO_CONNECTION when the request cannot be sent,
 // DATABASE_CANCELLED, or DATABASE_FAILED for any other reply (refused,
-// malformed, cut short, too large).
+// malformed, cut short, too large). An upload's body carries words (its
+// entries): the word count grows with the part of the body sent.
 int PostToService(CAbstractFile& http, const std::wstring& address, const std::string& body, SyncProgress& progress,
-                  std::string& replyBody);
+                  std::string& replyBody, long long words = 0);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <random>
 
 #include "DataBaseFixture.h"
 #include "Pendrel/Core/AbstractProgressStatus.h"
@@ -87,11 +88,13 @@ public:
     const wchar_t* GetLinkURL(int id) const override { return id == kSyncServiceLinkId ? address.c_str() : L""; }
 };
 
-// Stops the work when a list of the given name is reported.
+// Stops the work when a list of the given name is reported; keeps the
+// word counts reported.
 class StopAtList : public CAbstractProgressStatus {
 public:
     std::wstring stopAt;
     std::vector<std::wstring> reported;
+    std::vector<std::pair<int, int>> wordCounts;
     void AddLogMsg(const wchar_t*, const wchar_t*, LOG_ICON_TYPE, UINT) override {}
     const wchar_t* LoadStringW(UINT) override { return L""; }
     const char* WideCharToMultiByte(UINT, const wchar_t*) override { return ""; }
@@ -100,6 +103,8 @@ public:
     const wchar_t* EncodeURL(const wchar_t*) override { return L""; }
     void SetProgress(const ProgressInfo* info) override
     {
+        if (info->kind == 2)
+            wordCounts.emplace_back(info->current2, info->total2);
         if (info->kind != 1)
             return;
         reported.push_back(Text(info->text));
@@ -190,6 +195,41 @@ TEST_F(SyncTest, ADownloadPostsTheAccountToTheLinkAndMergesTheCopy)
                                                   L"  Two word = Bedeutung 2 2024-01-02"}));
     // The file's lists are read, then the merge is stored list by list.
     EXPECT_EQ(progress.reported, (std::vector<std::wstring>{L"Local", L"Local", L"One", L"Two", L"Three"}));
+}
+
+TEST_F(SyncTest, TheWordCountCountsTheWordsSynchronisedOfAllOfThem)
+{
+    // The account's three lists of one word each and a large local list:
+    // words enough for an upload of several pieces.
+    std::mt19937 random(7);
+    auto randomText = [&]() {
+        std::wstring text;
+        for (int i = 0; i < 30; ++i)
+            text += static_cast<wchar_t>(L'a' + random() % 26);
+        return text;
+    };
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (int i = 0; i < 3000; ++i)
+        pairs.push_back({randomText(), randomText()});
+    MakeList(L"Large", pairs);
+    const long long words = 1 + 3000 + 3;
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction == 0 ? "To Local" : "To Online");
+        progress.wordCounts.clear();
+        http.nextReplies = {Reply(EncodeSyncCopy(ThreeLists())), Reply("OK\n")};
+        ASSERT_EQ(Download(direction), DATABASE_OK);
+        ASSERT_FALSE(progress.wordCounts.empty());
+        EXPECT_EQ(progress.wordCounts.back(), std::make_pair(int(words), int(words)));
+        if (direction == 1) {
+            EXPECT_GT(progress.wordCounts.size(), 2u) << http.request.size();
+        }
+        for (size_t i = 0; i < progress.wordCounts.size(); ++i) {
+            EXPECT_EQ(progress.wordCounts[i].second, words);
+            if (i) {
+                EXPECT_LE(progress.wordCounts[i - 1].first, progress.wordCounts[i].first);
+            }
+        }
+    }
 }
 
 // The copy of an upload's request.

@@ -1,4 +1,4 @@
-// sync_client ADDRESS DATAFILE EMAIL PASSWORD DIRECTION [CANCEL_AT_KIB]:
+// sync_client ADDRESS DATAFILE EMAIL PASSWORD DIRECTION [CANCEL_AT_WORD]:
 // synchronises DATAFILE as the main program's synchronisation job does:
 // libDataBase.so and libSendrix.so are loaded from this program's folder,
 // the database object gets a progress interface and a link table whose
@@ -6,8 +6,8 @@
 // of the online-services library. Prints "RESULT <code>" and exits 0;
 // exits 2 when a library cannot be used.
 //
-// With CANCEL_AT_KIB the progress interface reports that the work no
-// longer runs once a transfer has moved that many kibibytes.
+// With CANCEL_AT_WORD the progress interface reports that the work no
+// longer runs once the word count has reached that many words.
 //
 // The integration tests copy it with both libraries into a folder of their
 // own, so that "ClientCert.pem" beside it is theirs.
@@ -82,7 +82,7 @@ private:
 int main(int argc, char** argv)
 {
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: sync_client ADDRESS DATAFILE EMAIL PASSWORD DIRECTION [CANCEL_AT_KIB]\n");
+        std::fprintf(stderr, "usage: sync_client ADDRESS DATAFILE EMAIL PASSWORD DIRECTION [CANCEL_AT_WORD]\n");
         return 2;
     }
     std::setlocale(LC_ALL, "C.UTF-8");

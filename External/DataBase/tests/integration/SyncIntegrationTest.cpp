@@ -106,12 +106,12 @@ protected:
     }
 
     // Synchronises the data file in the client program: its result code.
-    int Sync(const std::string& path, int direction, const std::string& password = kPassword, int cancelAtKib = 0)
+    int Sync(const std::string& path, int direction, const std::string& password = kPassword, int cancelAtWord = 0)
     {
         std::vector<std::string> argv = {folder.Sub("app/sync_client"), address, path, kEmail, password,
                                          std::to_string(direction)};
-        if (cancelAtKib)
-            argv.push_back(std::to_string(cancelAtKib));
+        if (cancelAtWord)
+            argv.push_back(std::to_string(cancelAtWord));
         ChildProcess client;
         if (!client.Start(argv))
             return 1000;
@@ -417,11 +417,12 @@ TEST_F(SyncIntegrationTest, ACancelDuringALargeTransferLeavesBothSidesAsTheyWere
         AddList(*b, L"Mine", kEnglish, kGerman, {{L"sun", L"Sonne", 3, 1, L"2024-01-01", L"2024-01-01"}});
     }
     std::vector<std::string> before = Content(folder.Sub("b.pkv"));
-    // Cancelled after the first piece of the reply.
+    // Cancelled once the first words of the merge are stored.
     EXPECT_EQ(Sync(folder.Sub("b.pkv"), 0, kPassword, 1), DATABASE_CANCELLED);
     EXPECT_EQ(Content(folder.Sub("b.pkv")), before);
 
-    // An upload cancelled after its first piece leaves the account's copy.
+    // An upload cancelled after its first piece (its first words) leaves
+    // the account's copy.
     {
         auto a = OpenFile("a.pkv");
         AddList(*a, L"Later", kEnglish, kGerman, {{L"moon", L"Mond", 3, 1, L"2024-01-01", L"2024-01-01"}});
