@@ -14,7 +14,10 @@ namespace fenmarl {
 namespace {
 
 const char kProperty[] = "_FENMARL_KEY_GROUP";
-constexpr size_t kHeader = 6;
+// The header of a record of an older version and of this one; their key
+// lists are three values a key, so a record's length tells them apart.
+constexpr size_t kOldHeader = 6;
+constexpr size_t kHeader = 8;
 
 Atom PropertyAtom(Display* display)
 {
@@ -25,7 +28,8 @@ Atom PropertyAtom(Display* display)
 
 std::vector<long> GroupRecord::Encode() const
 {
-    std::vector<long> values{long(host), long(process), long(group), long(lockedGroup), long(lockedMods), long(type)};
+    std::vector<long> values{long(host),       long(process), long(group),  long(lockedGroup),
+                             long(lockedMods), long(type),    long(window), long(turnedLocks)};
     for (const Key& key : keys) {
         values.push_back(long(key.keycode));
         values.push_back(long(key.groupInfo));
@@ -36,8 +40,11 @@ std::vector<long> GroupRecord::Encode() const
 
 bool GroupRecord::Decode(const std::vector<long>& values, GroupRecord& record)
 {
-    if (values.size() < kHeader || (values.size() - kHeader) % 3 != 0 || values[2] < 0 || values[2] > 3)
+    const bool current = values.size() >= kHeader && (values.size() - kHeader) % 3 == 0;
+    const bool old = values.size() >= kOldHeader && (values.size() - kOldHeader) % 3 == 0;
+    if ((!current && !old) || values[2] < 0 || values[2] > 3)
         return false;
+    const size_t header = current ? kHeader : kOldHeader;
     record = {};
     record.host = uint32_t(values[0]);
     record.process = uint32_t(values[1]);
@@ -45,7 +52,11 @@ bool GroupRecord::Decode(const std::vector<long>& values, GroupRecord& record)
     record.lockedGroup = uint32_t(values[3]);
     record.lockedMods = uint32_t(values[4]);
     record.type = uint32_t(values[5]);
-    for (size_t i = kHeader; i < values.size(); i += 3) {
+    if (current) {
+        record.window = uint32_t(values[6]);
+        record.turnedLocks = uint32_t(values[7]) & 0xFFu;
+    }
+    for (size_t i = header; i < values.size(); i += 3) {
         if (values[i] < 8 || values[i] > 255)
             return false;
         record.keys.push_back({uint32_t(values[i]), uint32_t(values[i + 1]), uint32_t(values[i + 2])});
@@ -84,8 +95,12 @@ void GroupRecord::Erase(Display* display)
     XDeleteProperty(display, DefaultRootWindow(display), PropertyAtom(display));
 }
 
-bool GroupRecord::OwnerAlive() const
+bool GroupRecord::OwnerAlive(Display* display, Atom hook) const
 {
+    // The server takes the selection from a client whose connection ends,
+    // killed or not, at once.
+    if (window)
+        return XGetSelectionOwner(display, hook) == Window(window);
     if (host != ThisHost())
         return true;
     return process != uint32_t(getpid()) && ProcessAlive(process);

@@ -38,7 +38,8 @@ struct Stroke {
 
 class KeyGroup {
 public:
-    explicit KeyGroup(Display* display);
+    // `owner`: the window of the instance, named in the record.
+    KeyGroup(Display* display, Window owner);
     ~KeyGroup();
     KeyGroup(const KeyGroup&) = delete;
     KeyGroup& operator=(const KeyGroup&) = delete;
@@ -57,13 +58,20 @@ public:
     // Every character the layout's clicks type found a level.
     bool Complete() const { return complete_; }
     // Locks Caps Lock and AltGr as the on-screen keyboard shows them; only
-    // what changed since the last call is sent.
+    // what changed since the last call is sent. The first call after a load
+    // tells the program's view of Caps Lock only: the server has the user's.
+    // A Caps Lock that the server has already as asked (the user's key
+    // turned it) stays the user's; one we turn is noted in the record and
+    // turned back when the group goes.
     void SetLocks(bool capsLock, bool altGr);
     // Takes our group out of the map (the keys as they were, the group that
     // was locked before locked again), in one change.
     void Remove();
-    // Puts back what the recorded group of an instance that ended left.
-    static void RemoveLeftOver(Display* display);
+    // Puts back what the recorded group of an instance that ended left (its
+    // window no longer owns `hook`, the hook's selection), with the server
+    // grabbed: the keeper of an instance that was killed and the instance
+    // that takes over may both try, and only one puts it back.
+    static void RemoveLeftOver(Display* display, Atom hook);
 
     // How to type the character now; false when no key of the map can.
     bool Find(char32_t character, Stroke& stroke);
@@ -88,6 +96,7 @@ private:
     GroupRecord Record() const;
 
     Display* display_;
+    Window owner_;
     XkbDescPtr xkb_ = nullptr;
     bool stale_ = true;
     int group_ = -1; // ours in use
@@ -101,6 +110,7 @@ private:
     bool complete_ = true;
     int lockedCaps_ = -1; // as last sent; -1 for nothing sent
     int lockedAltGr_ = -1;
+    unsigned int turnedLocks_ = 0; // the user's locks we turned
 };
 
 } // namespace fenmarl

@@ -7,13 +7,18 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,19 +337,98 @@ TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
     EXPECT_EQ(kvxtest::KeysymRead(event.xkey), KeySym(XK_dead_circumflex));
 }
 
-// Ends the process at once, as a kill does: nothing of the library's is
-// undone.
-void ShowAndDie(unsigned int layout)
+// The processes whose parent is `parent`.
+std::vector<pid_t> ChildrenOf(pid_t parent)
 {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        long ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent)
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+// Waits until the keyboard description (of the first `types` key types) is
+// `wanted`, following the map's and the state's notices; false when it is
+// not within a bound that only a map left changed meets.
+bool WaitForDescription(const std::string& wanted, int types)
+{
+    Display* watcher = XOpenDisplay(nullptr);
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor);
+    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask | XkbStateNotifyMask,
+                    XkbMapNotifyMask | XkbStateNotifyMask);
+    XSync(watcher, False);
+    bool same = false;
+    for (;;) {
+        same = kvxtest::KeyboardDescription(watcher, types) == wanted;
+        if (same)
+            break;
+        while (XPending(watcher)) {
+            XEvent discarded;
+            XNextEvent(watcher, &discarded);
+        }
+        pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
+        if (XEventsQueued(watcher, QueuedAlready) == 0 && poll(&watch, 1, 20000) <= 0)
+            break;
+    }
+    XCloseDisplay(watcher);
+    return same;
+}
+
+// An instance in a process of its own that shows the layout, turns the
+// on-screen state on and is killed (or its keeper first, with
+// `keeperFirst`): nothing of the library's is undone by the process itself.
+void ShowAndDie(unsigned int layout, unsigned int state = KB_STATE_ALTGR, bool keeperFirst = false)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
         PrepareKeyboard(layout);
-        SetKeyboardState(KB_STATE_ALTGR, 0);
-        _exit(PrepareKeyboard(layout) & KB_PREPARED_TRANSLATED ? 0 : 1);
+        SetKeyboardState(0, 0);
+        SetKeyboardState(state, 0);
+        const char result = PrepareKeyboard(layout) & KB_PREPARED_TRANSLATED ? 'y' : 'n';
+        [[maybe_unused]] auto written = write(ready[1], &result, 1);
+        pause();
+        _exit(0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(ready[1]);
+    char result = 0;
+    EXPECT_EQ(read(ready[0], &result, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(result, 'y');
+    // its window, which the server destroys when the process is gone
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "_FENMARL_HOOK", False));
+    XSelectInput(display, owner, StructureNotifyMask);
+    XSync(display, False);
+    if (keeperFirst) {
+        // its keeper is its child, of a process group of its own
+        const std::vector<pid_t> keepers = ChildrenOf(child);
+        EXPECT_EQ(keepers.size(), 1u);
+        for (pid_t keeper : keepers)
+            kill(keeper, SIGKILL);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    XEvent event;
+    do
+        XWindowEvent(display, owner, StructureNotifyMask, &event);
+    while (event.type != DestroyNotify);
+    XCloseDisplay(display);
 }
 
 TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
@@ -371,8 +455,16 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     const std::string after = kvxtest::KeyboardDescription(display_, types);
     EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
 
-    // killed with AltGr locked: the map stays changed until a later start
-    ShowAndDie(0x419);
+    // killed with AltGr and Caps Lock locked on the screen: its keeper puts
+    // the map, the user's group and locks back at once, with no new start
+    ShowAndDie(0x419, KB_STATE_ALTGR | KB_STATE_CAPSLOCK);
+    EXPECT_TRUE(WaitForDescription(before, types))
+        << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_, types));
+    XkbLockGroup(display_, XkbUseCoreKbd, 1);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'y'), U"y") << "the user's German group";
+    // its keeper killed first, then the instance: a later start puts it back
+    ShowAndDie(0x419, KB_STATE_ALTGR, true);
     EXPECT_FALSE(kvxtest::KeyboardDescription(display_, types) == before);
     PrepareKeyboard(0x408);
     Tap(38);
@@ -384,6 +476,50 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     PrepareKeyboard(0x419);
     UninstallHook();
     EXPECT_EQ(kvxtest::KeyTypeCount(display_), types + 1);
+}
+
+// Caps Lock and NumLock as the user set them: a first on-screen state that
+// the program sends before it has read the keyboard's changes neither, the
+// user's own Caps Lock key turns the user's, and what the screen turned is
+// turned back when the instance ends, closed or killed.
+TEST_F(FenmarlX11, TheUsersLocksStayAsTheUserSetThem)
+{
+    const unsigned int numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    ASSERT_NE(numLock, 0u);
+    const auto locked = [this] {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return unsigned(state.locked_mods);
+    };
+    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask | numLock, LockMask | numLock);
+    XSync(display_, False);
+    PrepareKeyboard(0x419);
+    SetKeyboardState(0, 0);
+    EXPECT_EQ(locked(), LockMask | numLock) << "the start keeps them";
+    SetKeyboardState(KB_STATE_CAPSLOCK, 0);
+    Tap(38);
+    // off on the screen; closed, the user's is on again
+    SetKeyboardState(0, 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'ф'), U"Фф");
+    UninstallHook();
+    EXPECT_EQ(locked(), LockMask | numLock);
+    // the user's off, on on the screen, closed: off
+    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
+    XSync(display_, False);
+    PrepareKeyboard(0x419);
+    SetKeyboardState(0, 0);
+    SetKeyboardState(KB_STATE_CAPSLOCK, 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'Ф'), U"Ф");
+    UninstallHook();
+    EXPECT_EQ(locked(), numLock);
+    // killed with Caps Lock on on the screen: off again
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    ShowAndDie(0x419, KB_STATE_CAPSLOCK);
+    EXPECT_TRUE(WaitForDescription(before, kvxtest::KeyTypeCount(display_)))
+        << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_));
+    EXPECT_EQ(locked(), numLock);
 }
 
 // A window that reads its keys late (busy, or stopped while they arrive)
