@@ -137,7 +137,7 @@ void PutBack(Display* display, XkbDescPtr xkb, const GroupRecord& record)
 
 } // namespace
 
-KeyGroup::KeyGroup(Display* display, Window owner) : display_(display), owner_(owner) {}
+KeyGroup::KeyGroup(Display* display, uint32_t token) : display_(display), token_(token) {}
 
 KeyGroup::~KeyGroup()
 {
@@ -404,7 +404,7 @@ GroupRecord KeyGroup::Record() const
     record.lockedGroup = savedGroup_;
     record.lockedMods = levels_.AltGr();
     record.type = uint32_t(std::max(type_, 0));
-    record.window = uint32_t(owner_);
+    record.token = token_;
     record.turnedLocks = turnedLocks_;
     for (const auto& [keycode, original] : originals_)
         record.keys.push_back(original);

@@ -38,8 +38,8 @@ struct Stroke {
 
 class KeyGroup {
 public:
-    // `owner`: the window of the instance, named in the record.
-    KeyGroup(Display* display, Window owner);
+    // `token`: the instance's token, named in the record.
+    KeyGroup(Display* display, uint32_t token);
     ~KeyGroup();
     KeyGroup(const KeyGroup&) = delete;
     KeyGroup& operator=(const KeyGroup&) = delete;
@@ -67,8 +67,8 @@ public:
     // Takes our group out of the map (the keys as they were, the group that
     // was locked before locked again), in one change.
     void Remove();
-    // Puts back what the recorded group of an instance that ended left (its
-    // window no longer owns `hook`, the hook's selection), with the server
+    // Puts back what the recorded group of an instance that ended left (the
+    // window that owns `hook`, the hook's selection, is not its), with the server
     // grabbed: the keeper of an instance that was killed and the instance
     // that takes over may both try, and only one puts it back.
     static void RemoveLeftOver(Display* display, Atom hook);
@@ -96,7 +96,7 @@ private:
     GroupRecord Record() const;
 
     Display* display_;
-    Window owner_;
+    uint32_t token_;
     XkbDescPtr xkb_ = nullptr;
     bool stale_ = true;
     int group_ = -1; // ours in use

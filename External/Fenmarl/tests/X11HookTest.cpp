@@ -15,15 +15,13 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Fenmarl/Fenmarl.h"
+#include "testing/ChildProcesses.h"
 #include "testing/X11KeyMap.h"
 #include "testing/XvfbServer.h"
 
@@ -337,56 +335,6 @@ TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
     EXPECT_EQ(kvxtest::KeysymRead(event.xkey), KeySym(XK_dead_circumflex));
 }
 
-// The processes whose parent is `parent`.
-std::vector<pid_t> ChildrenOf(pid_t parent)
-{
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        long ppid = 0;
-        fields >> state >> ppid;
-        if (ppid == parent)
-            children.push_back(pid_t(std::stol(name)));
-    }
-    return children;
-}
-
-// Waits until the keyboard description (of the first `types` key types) is
-// `wanted`, following the map's and the state's notices; false when it is
-// not within a bound that only a map left changed meets.
-bool WaitForDescription(const std::string& wanted, int types)
-{
-    Display* watcher = XOpenDisplay(nullptr);
-    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-    XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor);
-    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask | XkbStateNotifyMask,
-                    XkbMapNotifyMask | XkbStateNotifyMask);
-    XSync(watcher, False);
-    bool same = false;
-    for (;;) {
-        same = kvxtest::KeyboardDescription(watcher, types) == wanted;
-        if (same)
-            break;
-        while (XPending(watcher)) {
-            XEvent discarded;
-            XNextEvent(watcher, &discarded);
-        }
-        pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
-        if (XEventsQueued(watcher, QueuedAlready) == 0 && poll(&watch, 1, 20000) <= 0)
-            break;
-    }
-    XCloseDisplay(watcher);
-    return same;
-}
-
 // An instance in a process of its own that shows the layout, turns the
 // on-screen state on and is killed (or its keeper first, with
 // `keeperFirst`): nothing of the library's is undone by the process itself.
@@ -417,7 +365,7 @@ void ShowAndDie(unsigned int layout, unsigned int state = KB_STATE_ALTGR, bool k
     XSync(display, False);
     if (keeperFirst) {
         // its keeper is its child, of a process group of its own
-        const std::vector<pid_t> keepers = ChildrenOf(child);
+        const std::vector<pid_t> keepers = kvxtest::ChildProcesses(child);
         EXPECT_EQ(keepers.size(), 1u);
         for (pid_t keeper : keepers)
             kill(keeper, SIGKILL);
@@ -458,7 +406,7 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     // killed with AltGr and Caps Lock locked on the screen: its keeper puts
     // the map, the user's group and locks back at once, with no new start
     ShowAndDie(0x419, KB_STATE_ALTGR | KB_STATE_CAPSLOCK);
-    EXPECT_TRUE(WaitForDescription(before, types))
+    EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, types))
         << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_, types));
     XkbLockGroup(display_, XkbUseCoreKbd, 1);
     Tap(52);
@@ -517,7 +465,7 @@ TEST_F(FenmarlX11, TheUsersLocksStayAsTheUserSetThem)
     // killed with Caps Lock on on the screen: off again
     const std::string before = kvxtest::KeyboardDescription(display_);
     ShowAndDie(0x419, KB_STATE_CAPSLOCK);
-    EXPECT_TRUE(WaitForDescription(before, kvxtest::KeyTypeCount(display_)))
+    EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, kvxtest::KeyTypeCount(display_)))
         << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_));
     EXPECT_EQ(locked(), numLock);
 }
