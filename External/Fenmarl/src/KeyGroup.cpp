@@ -476,7 +476,7 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     XUngrabServer(display_);
     if (first || target != group_)
         XkbLockGroup(display_, XkbUseCoreKbd, unsigned(target));
-    group_ = target;
+    group_ = lastLocked_ = target;
     // in effect when this returns, for keys that come over other
     // connections too
     XSync(display_, False);
@@ -489,7 +489,28 @@ void KeyGroup::Lock()
     if (group_ < 0)
         return;
     XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
+    lastLocked_ = group_;
     XSync(display_, False);
+}
+
+void KeyGroup::GroupLocked(int locked)
+{
+    // a notice read late (the lock moved on since) is not looked at
+    XkbStateRec state{};
+    if (group_ < 0 || XkbGetState(display_, XkbUseCoreKbd, &state) != Success || state.locked_group != locked)
+        return;
+    const int previous = lastLocked_;
+    lastLocked_ = locked;
+    if (locked < first_ || locked > top_ || locked == group_ || previous < 0)
+        return;
+    int wanted = group_; // from a group of the user's into ours: the layout shown
+    if (previous >= first_ && previous <= top_)
+        wanted = locked > previous ? 0 : first_ - 1;
+    if (wanted < 0)
+        return;
+    XkbLockGroup(display_, XkbUseCoreKbd, unsigned(wanted));
+    XFlush(display_);
+    lastLocked_ = wanted;
 }
 
 void KeyGroup::SetLocks(bool capsLock, bool altGr)

@@ -77,6 +77,11 @@ public:
     bool Find(char32_t character, Stroke& stroke);
     // The keyboard map changed (another client's change, or ours).
     void MapChanged() { stale_ = true; }
+    // The locked group is now `locked`. The user's own group switch key
+    // (which steps through every group of the map) leaves our groups for
+    // the user's: from the layout shown on to the user's first group (or
+    // back to the user's last), and into ours only to the layout shown.
+    void GroupLocked(int locked);
 
     // The real modifiers no key of the map sets.
     static unsigned int FreeModifiers(XkbDescPtr xkb);
@@ -111,6 +116,7 @@ private:
     int lockedCaps_ = -1; // as last sent; -1 for nothing sent
     int lockedAltGr_ = -1;
     unsigned int turnedLocks_ = 0; // the user's locks we turned
+    int lastLocked_ = -1;          // the locked group, as last seen
 };
 
 } // namespace fenmarl

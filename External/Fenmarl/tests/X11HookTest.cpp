@@ -470,6 +470,44 @@ TEST_F(FenmarlX11, TheUsersLocksStayAsTheUserSetThem)
     EXPECT_EQ(locked(), numLock);
 }
 
+// The user's own key for the next layout (Alt+Shift here) while a layout
+// is shown: from the layout shown on to the user's first layout, then the
+// user's second, then back to the layout shown.
+TEST_F(FenmarlX11, TheUsersOwnSwitchKeyReachesTheUsersLayouts)
+{
+    ASSERT_NO_FATAL_FAILURE(SetLayouts("us,de -option grp:alt_shift_toggle"));
+    CRecordingKeyboard keyboard;
+    ASSERT_EQ(PrepareKeyboard(0x419) & KB_PREPARED_TRANSLATED, KB_PREPARED_TRANSLATED);
+    InstallHook(nullptr, &keyboard);
+    const auto lockedGroup = [this] {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return int(state.locked_group);
+    };
+    XkbStateRec shown{};
+    XkbGetState(display_, XkbUseCoreKbd, &shown);
+    // presses the switch key and waits until the lock rests on `wanted`
+    const auto next = [&](int wanted) {
+        Key(64, true);
+        Tap(50);
+        Key(64, false);
+        for (;;) {
+            if (lockedGroup() == wanted)
+                return true;
+            if (!WaitAndDispatch())
+                return lockedGroup() == wanted;
+        }
+    };
+    Tap(38);
+    EXPECT_TRUE(next(0));
+    Tap(52);
+    EXPECT_TRUE(next(1));
+    Tap(52);
+    EXPECT_TRUE(next(shown.locked_group));
+    Tap(38);
+    EXPECT_EQ(TextOfLength(4), U"фzyф");
+}
+
 // A window that reads its keys late (busy, or stopped while they arrive)
 // looks each one up in the map as it is when it reads it, in the group the
 // key event names: a key typed or clicked before the layout was switched
