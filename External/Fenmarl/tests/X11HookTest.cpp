@@ -15,8 +15,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -506,6 +509,61 @@ TEST_F(FenmarlX11, TheUsersOwnSwitchKeyReachesTheUsersLayouts)
     EXPECT_TRUE(next(shown.locked_group));
     Tap(38);
     EXPECT_EQ(TextOfLength(4), U"фzyф");
+}
+
+// A second instance waits while the first holds the group, and takes it
+// over when the first is killed; the first's keeper, which comes to put
+// the map back at the same moment, leaves the second's layout alone.
+TEST_F(FenmarlX11, ASecondInstanceTakesOverFromAKilledOneAndItsKeeperLeavesIt)
+{
+    const int types = kvxtest::KeyTypeCount(display_);
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        const char result = PrepareKeyboard(0x408) & KB_PREPARED_TRANSLATED ? 'y' : 'n';
+        [[maybe_unused]] auto written = write(ready[1], &result, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char result = 0;
+    EXPECT_EQ(read(ready[0], &result, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(result, 'y');
+    const std::vector<pid_t> keepers = kvxtest::ChildProcesses(first);
+    ASSERT_EQ(keepers.size(), 1u);
+    const Atom hook = XInternAtom(display_, "_FENMARL_HOOK", False);
+    const Window firstOwner = XGetSelectionOwner(display_, hook);
+    CRecordingKeyboard keyboard;
+    EXPECT_EQ(PrepareKeyboard(0x419), KB_PREPARED_WAITING);
+    InstallHook(nullptr, &keyboard);
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+    // the second takes over when it reads the first's end
+    for (;;) {
+        const Window owner = XGetSelectionOwner(display_, hook);
+        if (owner != None && owner != firstOwner)
+            break;
+        ASSERT_TRUE(WaitAndDispatch()) << "the second did not take over";
+    }
+    // the first's keeper has ended (it is no child of ours: it stays a
+    // zombie until the system reaps it); the second's layout is still there
+    const auto ended = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        return !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended(keepers[0]) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(keepers[0])) << "the first's keeper did not end";
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'ф'), U"ф");
+    UninstallHook();
+    const std::string after = kvxtest::KeyboardDescription(display_, types);
+    EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
 }
 
 // A window that reads its keys late (busy, or stopped while they arrive)
