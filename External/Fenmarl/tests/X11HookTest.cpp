@@ -528,6 +528,19 @@ TEST_F(FenmarlX11, ASecondInstanceTakesOverFromAKilledOneAndItsKeeperLeavesIt)
         _exit(0);
     }
     close(ready[1]);
+    // the first ends with the test, whatever fails
+    struct Ender {
+        pid_t pid;
+        void End()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        ~Ender() { End(); }
+    } ender{first};
     char result = 0;
     EXPECT_EQ(read(ready[0], &result, 1), 1);
     close(ready[0]);
@@ -539,8 +552,7 @@ TEST_F(FenmarlX11, ASecondInstanceTakesOverFromAKilledOneAndItsKeeperLeavesIt)
     CRecordingKeyboard keyboard;
     EXPECT_EQ(PrepareKeyboard(0x419), KB_PREPARED_WAITING);
     InstallHook(nullptr, &keyboard);
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
+    ender.End();
     // the second takes over when it reads the first's end
     for (;;) {
         const Window owner = XGetSelectionOwner(display_, hook);
