@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -197,5 +199,33 @@ private:
     int m_xkbEvent = -1;
     int m_perChange = 0;
 };
+
+// Waits until the keyboard description (of the first `types` key types) is
+// `wanted`, following the map's and the state's notices; false when it is
+// not within a bound that only a map left changed meets.
+inline bool WaitForKeyboardDescription(const std::string& wanted, int types) {
+    Display* watcher = XOpenDisplay(nullptr);
+    if (!watcher) return false;
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    XkbQueryExtension(watcher, &opcode, &event, &error, &major, &minor);
+    XkbSelectEvents(watcher, XkbUseCoreKbd, XkbMapNotifyMask | XkbStateNotifyMask,
+                    XkbMapNotifyMask | XkbStateNotifyMask);
+    XSync(watcher, False);
+    bool same = false;
+    for (;;) {
+        same = KeyboardDescription(watcher, types) == wanted;
+        if (same) break;
+        // a notice that came in with the replies waits in the queue
+        const bool queued = XEventsQueued(watcher, QueuedAlready) > 0;
+        while (XPending(watcher)) {
+            XEvent discarded;
+            XNextEvent(watcher, &discarded);
+        }
+        pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
+        if (!queued && poll(&watch, 1, 20000) <= 0) break;
+    }
+    XCloseDisplay(watcher);
+    return same;
+}
 
 } // namespace kvxtest

@@ -8,11 +8,13 @@
 // break them.
 #include "Keyboard/KeyboardDlg.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -35,6 +38,7 @@
 #include "KeyboardKeys.h"
 #include "KeyboardTestKit.h"
 #include "Pendrel/Platform/KVXDialogTemplate.h"
+#include "testing/ChildProcesses.h"
 #include "testing/X11KeyMap.h"
 #include "testing/XvfbServer.h"
 #include "utility/Posix/BasicRegistry.h"
@@ -695,20 +699,95 @@ TEST_F(KeyboardX11, TheKeyboardMapComesBackWholeAfterCloseSigtermAndAKill) {
     CBasicRegistry registry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER);
     EXPECT_EQ(registry.GetDWORD(L"Settings", L"KeyBoardCtrlID", 0), kRussian);
 
-    // killed: the layout stays in the map until the next start puts it back
+    // killed, or crashed: the map, the user's group and locks come back at
+    // once, with no new start, and the user's keys type the user's letters
+    for (const int number : {SIGKILL, SIGSEGV}) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        TypeKeys("s");
+        EXPECT_EQ(TextUpTo(U'ы'), U"ы");
+        const int ended = Signal(number);
+        EXPECT_TRUE(WIFSIGNALED(ended)) << ended;
+        EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, types))
+            << strsignal(number) << ": " << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(m_display));
+        TypeKeys("y");
+        EXPECT_EQ(TextUpTo(U'z'), U"z") << "the German group is still the user's";
+    }
+    // killed with its keeper: the next start puts it back
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TypeKeys("s");
     EXPECT_EQ(TextUpTo(U'ы'), U"ы");
+    for (pid_t keeper : kvxtest::ChildProcesses(m_pid)) kill(keeper, SIGKILL);
     Signal(SIGKILL);
-    EXPECT_FALSE(kvxtest::KeyboardDescription(m_display, types) == before);
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TypeKeys("d");
     EXPECT_EQ(TextUpTo(U'в'), U"в");
     ASSERT_NO_FATAL_FAILURE(CloseProgram());
-    same("killed, started and closed");
-    // the German group is still the user's
+    same("killed with its keeper, started and closed");
     TypeKeys("y");
     EXPECT_EQ(TextUpTo(U'z'), U"z");
+}
+
+// Caps Lock and NumLock as the user had them: kept at the start, and what
+// the screen turned turned back after a close, a SIGTERM, a kill and a
+// crash.
+TEST_F(KeyboardX11, CapsLockAndNumLockStayTheUsers) {
+    CBasicRegistry(L"Morvane", L"Quenzel", HKEY_CURRENT_USER).SetDWORD(L"Settings", L"KeyBoardCtrlID", kRussian);
+    const unsigned numLock = XkbKeysymToModifiers(m_display, XK_Num_Lock);
+    ASSERT_NE(numLock, 0u);
+    const auto locked = [this] {
+        XkbStateRec state{};
+        XkbGetState(m_display, XkbUseCoreKbd, &state);
+        return unsigned(state.locked_mods);
+    };
+    // a click on the screen's Caps Lock, and the wait until the program has
+    // locked it at the server
+    const auto clickCapsLock = [this](bool on) {
+        Display* watcher = XOpenDisplay(nullptr);
+        XkbSelectEvents(watcher, XkbUseCoreKbd, XkbStateNotifyMask, XkbStateNotifyMask);
+        XSync(watcher, False);
+        Click(IDC_KEY_CAPS);
+        for (;;) {
+            XkbStateRec state{};
+            XkbGetState(watcher, XkbUseCoreKbd, &state);
+            if (bool(state.locked_mods & LockMask) == on) break;
+            const bool queued = XEventsQueued(watcher, QueuedAlready) > 0;
+            while (XPending(watcher)) {
+                XEvent discarded;
+                XNextEvent(watcher, &discarded);
+            }
+            pollfd watch{ConnectionNumber(watcher), POLLIN, 0};
+            if (!queued && poll(&watch, 1, 60000) <= 0) break;
+        }
+        XCloseDisplay(watcher);
+    };
+    XkbLockModifiers(m_display, XkbUseCoreKbd, LockMask | numLock, LockMask | numLock);
+    XSync(m_display, False);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForLayout(kRussian));
+    TypeKeys("a");
+    EXPECT_EQ(TextUpTo(U'Ф'), U"Ф") << "the start kept Caps Lock";
+    // off on the screen: closed, the user's is on again
+    clickCapsLock(false);
+    TypeKeys("a");
+    EXPECT_EQ(TextUpTo(U'ф'), U"ф");
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    EXPECT_EQ(locked(), LockMask | numLock);
+    // the user's off: on on the screen, then ended
+    XkbLockModifiers(m_display, XkbUseCoreKbd, LockMask, 0);
+    XSync(m_display, False);
+    const int types = kvxtest::KeyTypeCount(m_display);
+    const std::string before = kvxtest::KeyboardDescription(m_display, types);
+    for (const int number : {SIGTERM, SIGKILL, SIGSEGV}) {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(WaitForLayout(kRussian));
+        clickCapsLock(true);
+        TypeKeys("a");
+        EXPECT_EQ(TextUpTo(U'Ф'), U"Ф") << strsignal(number);
+        Signal(number);
+        EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, types))
+            << strsignal(number) << ": " << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(m_display));
+        EXPECT_EQ(locked(), numLock) << strsignal(number);
+    }
 }
 
 TEST_F(KeyboardX11, AStoppedKeyboardHoldsNoKeyBack) {

@@ -126,13 +126,18 @@ void PutBack(Display* display, XkbDescPtr xkb, const GroupRecord& record)
         XkbLockGroup(display, XkbUseCoreKbd, record.lockedGroup);
     if (record.lockedMods)
         XkbLockModifiers(display, XkbUseCoreKbd, record.lockedMods, 0);
+    // the locks we turned turn back; a key of the user's that turned one
+    // meanwhile turned the user's too
+    const unsigned int turned = record.turnedLocks & ~record.lockedMods;
+    if (turned)
+        XkbLockModifiers(display, XkbUseCoreKbd, turned, ~unsigned(state.locked_mods) & turned);
     GroupRecord::Erase(display);
     XFlush(display);
 }
 
 } // namespace
 
-KeyGroup::KeyGroup(Display* display) : display_(display) {}
+KeyGroup::KeyGroup(Display* display, uint32_t token) : display_(display), token_(token) {}
 
 KeyGroup::~KeyGroup()
 {
@@ -399,6 +404,8 @@ GroupRecord KeyGroup::Record() const
     record.lockedGroup = savedGroup_;
     record.lockedMods = levels_.AltGr();
     record.type = uint32_t(std::max(type_, 0));
+    record.token = token_;
+    record.turnedLocks = turnedLocks_;
     for (const auto& [keycode, original] : originals_)
         record.keys.push_back(original);
     return record;
@@ -469,7 +476,7 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     XUngrabServer(display_);
     if (first || target != group_)
         XkbLockGroup(display_, XkbUseCoreKbd, unsigned(target));
-    group_ = target;
+    group_ = lastLocked_ = target;
     // in effect when this returns, for keys that come over other
     // connections too
     XSync(display_, False);
@@ -482,7 +489,28 @@ void KeyGroup::Lock()
     if (group_ < 0)
         return;
     XkbLockGroup(display_, XkbUseCoreKbd, unsigned(group_));
+    lastLocked_ = group_;
     XSync(display_, False);
+}
+
+void KeyGroup::GroupLocked(int locked)
+{
+    // a notice read late (the lock moved on since) is not looked at
+    XkbStateRec state{};
+    if (group_ < 0 || XkbGetState(display_, XkbUseCoreKbd, &state) != Success || state.locked_group != locked)
+        return;
+    const int previous = lastLocked_;
+    lastLocked_ = locked;
+    if (locked < first_ || locked > top_ || locked == group_ || previous < 0)
+        return;
+    int wanted = group_; // from a group of the user's into ours: the layout shown
+    if (previous >= first_ && previous <= top_)
+        wanted = locked > previous ? 0 : first_ - 1;
+    if (wanted < 0)
+        return;
+    XkbLockGroup(display_, XkbUseCoreKbd, unsigned(wanted));
+    XFlush(display_);
+    lastLocked_ = wanted;
 }
 
 void KeyGroup::SetLocks(bool capsLock, bool altGr)
@@ -490,17 +518,28 @@ void KeyGroup::SetLocks(bool capsLock, bool altGr)
     if (group_ < 0)
         return;
     unsigned int affect = 0, values = 0;
-    if (lockedCaps_ != int(capsLock)) {
-        affect |= LockMask;
-        values |= capsLock ? LockMask : 0u;
-        lockedCaps_ = capsLock;
+    bool turned = false;
+    if (lockedCaps_ >= 0 && lockedCaps_ != int(capsLock)) {
+        XkbStateRec state{};
+        if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success && bool(state.locked_mods & LockMask) != capsLock) {
+            affect |= LockMask;
+            values |= capsLock ? LockMask : 0u;
+            turnedLocks_ ^= LockMask;
+            turned = true;
+        }
     }
+    lockedCaps_ = capsLock;
     if (levels_.AltGr() && lockedAltGr_ != int(altGr)) {
         affect |= levels_.AltGr();
         values |= altGr ? levels_.AltGr() : 0u;
         lockedAltGr_ = altGr;
     }
     if (affect) {
+        // the record and the lock go out in one write: a kill cannot come
+        // between them
+        XFlush(display_);
+        if (turned)
+            Record().Write(display_);
         XkbLockModifiers(display_, XkbUseCoreKbd, affect, values);
         XSync(display_, False);
     }
@@ -519,19 +558,22 @@ void KeyGroup::Remove()
     content_.clear();
     complete_ = true;
     lockedCaps_ = lockedAltGr_ = -1;
+    turnedLocks_ = 0;
     stale_ = true;
 }
 
-void KeyGroup::RemoveLeftOver(Display* display)
+void KeyGroup::RemoveLeftOver(Display* display, Atom hook)
 {
+    XGrabServer(display);
     GroupRecord record;
-    if (!GroupRecord::Read(display, record) || record.OwnerAlive())
-        return;
-    XkbDescPtr xkb = XkbGetMap(display, kAllocated, XkbUseCoreKbd);
-    if (!xkb)
-        return;
-    PutBack(display, xkb, record);
-    XkbFreeKeyboard(xkb, 0, True);
+    if (GroupRecord::Read(display, record) && !record.OwnerAlive(display, hook)) {
+        if (XkbDescPtr xkb = XkbGetMap(display, kAllocated, XkbUseCoreKbd)) {
+            PutBack(display, xkb, record);
+            XkbFreeKeyboard(xkb, 0, True);
+        }
+    }
+    XUngrabServer(display);
+    XSync(display, False);
 }
 
 bool KeyGroup::FindOurs(unsigned long keysym, const XkbStateRec& state, Stroke& stroke) const

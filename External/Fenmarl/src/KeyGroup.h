@@ -38,7 +38,8 @@ struct Stroke {
 
 class KeyGroup {
 public:
-    explicit KeyGroup(Display* display);
+    // `token`: the instance's token, named in the record.
+    KeyGroup(Display* display, uint32_t token);
     ~KeyGroup();
     KeyGroup(const KeyGroup&) = delete;
     KeyGroup& operator=(const KeyGroup&) = delete;
@@ -57,18 +58,30 @@ public:
     // Every character the layout's clicks type found a level.
     bool Complete() const { return complete_; }
     // Locks Caps Lock and AltGr as the on-screen keyboard shows them; only
-    // what changed since the last call is sent.
+    // what changed since the last call is sent. The first call after a load
+    // tells the program's view of Caps Lock only: the server has the user's.
+    // A Caps Lock that the server has already as asked (the user's key
+    // turned it) stays the user's; one we turn is noted in the record and
+    // turned back when the group goes.
     void SetLocks(bool capsLock, bool altGr);
     // Takes our group out of the map (the keys as they were, the group that
     // was locked before locked again), in one change.
     void Remove();
-    // Puts back what the recorded group of an instance that ended left.
-    static void RemoveLeftOver(Display* display);
+    // Puts back what the recorded group of an instance that ended left (the
+    // window that owns `hook`, the hook's selection, is not its), with the server
+    // grabbed: the keeper of an instance that was killed and the instance
+    // that takes over may both try, and only one puts it back.
+    static void RemoveLeftOver(Display* display, Atom hook);
 
     // How to type the character now; false when no key of the map can.
     bool Find(char32_t character, Stroke& stroke);
     // The keyboard map changed (another client's change, or ours).
     void MapChanged() { stale_ = true; }
+    // The locked group is now `locked`. The user's own group switch key
+    // (which steps through every group of the map) leaves our groups for
+    // the user's: from the layout shown on to the user's first group (or
+    // back to the user's last), and into ours only to the layout shown.
+    void GroupLocked(int locked);
 
     // The real modifiers no key of the map sets.
     static unsigned int FreeModifiers(XkbDescPtr xkb);
@@ -88,6 +101,7 @@ private:
     GroupRecord Record() const;
 
     Display* display_;
+    uint32_t token_;
     XkbDescPtr xkb_ = nullptr;
     bool stale_ = true;
     int group_ = -1; // ours in use
@@ -101,6 +115,8 @@ private:
     bool complete_ = true;
     int lockedCaps_ = -1; // as last sent; -1 for nothing sent
     int lockedAltGr_ = -1;
+    unsigned int turnedLocks_ = 0; // the user's locks we turned
+    int lastLocked_ = -1;          // the locked group, as last seen
 };
 
 } // namespace fenmarl

@@ -7,18 +7,24 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Fenmarl/Fenmarl.h"
+#include "testing/ChildProcesses.h"
 #include "testing/X11KeyMap.h"
 #include "testing/XvfbServer.h"
 
@@ -332,19 +338,48 @@ TEST_F(FenmarlX11, TheOnScreenStateLocksAltGrAndCapsLockAndReadiesTheDeadKey)
     EXPECT_EQ(kvxtest::KeysymRead(event.xkey), KeySym(XK_dead_circumflex));
 }
 
-// Ends the process at once, as a kill does: nothing of the library's is
-// undone.
-void ShowAndDie(unsigned int layout)
+// An instance in a process of its own that shows the layout, turns the
+// on-screen state on and is killed (or its keeper first, with
+// `keeperFirst`): nothing of the library's is undone by the process itself.
+void ShowAndDie(unsigned int layout, unsigned int state = KB_STATE_ALTGR, bool keeperFirst = false)
 {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     if (child == 0) {
         PrepareKeyboard(layout);
-        SetKeyboardState(KB_STATE_ALTGR, 0);
-        _exit(PrepareKeyboard(layout) & KB_PREPARED_TRANSLATED ? 0 : 1);
+        SetKeyboardState(0, 0);
+        SetKeyboardState(state, 0);
+        const char result = PrepareKeyboard(layout) & KB_PREPARED_TRANSLATED ? 'y' : 'n';
+        [[maybe_unused]] auto written = write(ready[1], &result, 1);
+        pause();
+        _exit(0);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(ready[1]);
+    char result = 0;
+    EXPECT_EQ(read(ready[0], &result, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(result, 'y');
+    // its window, which the server destroys when the process is gone
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "_FENMARL_HOOK", False));
+    XSelectInput(display, owner, StructureNotifyMask);
+    XSync(display, False);
+    if (keeperFirst) {
+        // its keeper is its child, of a process group of its own
+        const std::vector<pid_t> keepers = kvxtest::ChildProcesses(child);
+        EXPECT_EQ(keepers.size(), 1u);
+        for (pid_t keeper : keepers)
+            kill(keeper, SIGKILL);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    XEvent event;
+    do
+        XWindowEvent(display, owner, StructureNotifyMask, &event);
+    while (event.type != DestroyNotify);
+    XCloseDisplay(display);
 }
 
 TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
@@ -371,8 +406,16 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     const std::string after = kvxtest::KeyboardDescription(display_, types);
     EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
 
-    // killed with AltGr locked: the map stays changed until a later start
-    ShowAndDie(0x419);
+    // killed with AltGr and Caps Lock locked on the screen: its keeper puts
+    // the map, the user's group and locks back at once, with no new start
+    ShowAndDie(0x419, KB_STATE_ALTGR | KB_STATE_CAPSLOCK);
+    EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, types))
+        << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_, types));
+    XkbLockGroup(display_, XkbUseCoreKbd, 1);
+    Tap(52);
+    EXPECT_EQ(TextUpTo(U'y'), U"y") << "the user's German group";
+    // its keeper killed first, then the instance: a later start puts it back
+    ShowAndDie(0x419, KB_STATE_ALTGR, true);
     EXPECT_FALSE(kvxtest::KeyboardDescription(display_, types) == before);
     PrepareKeyboard(0x408);
     Tap(38);
@@ -384,6 +427,155 @@ TEST_F(FenmarlX11, TheUsersMapComesBackAsItWasAfterCloseAndAfterAKill)
     PrepareKeyboard(0x419);
     UninstallHook();
     EXPECT_EQ(kvxtest::KeyTypeCount(display_), types + 1);
+}
+
+// Caps Lock and NumLock as the user set them: a first on-screen state that
+// the program sends before it has read the keyboard's changes neither, the
+// user's own Caps Lock key turns the user's, and what the screen turned is
+// turned back when the instance ends, closed or killed.
+TEST_F(FenmarlX11, TheUsersLocksStayAsTheUserSetThem)
+{
+    const unsigned int numLock = XkbKeysymToModifiers(display_, XK_Num_Lock);
+    ASSERT_NE(numLock, 0u);
+    const auto locked = [this] {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return unsigned(state.locked_mods);
+    };
+    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask | numLock, LockMask | numLock);
+    XSync(display_, False);
+    PrepareKeyboard(0x419);
+    SetKeyboardState(0, 0);
+    EXPECT_EQ(locked(), LockMask | numLock) << "the start keeps them";
+    SetKeyboardState(KB_STATE_CAPSLOCK, 0);
+    Tap(38);
+    // off on the screen; closed, the user's is on again
+    SetKeyboardState(0, 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'ф'), U"Фф");
+    UninstallHook();
+    EXPECT_EQ(locked(), LockMask | numLock);
+    // the user's off, on on the screen, closed: off
+    XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
+    XSync(display_, False);
+    PrepareKeyboard(0x419);
+    SetKeyboardState(0, 0);
+    SetKeyboardState(KB_STATE_CAPSLOCK, 0);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'Ф'), U"Ф");
+    UninstallHook();
+    EXPECT_EQ(locked(), numLock);
+    // killed with Caps Lock on on the screen: off again
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    ShowAndDie(0x419, KB_STATE_CAPSLOCK);
+    EXPECT_TRUE(kvxtest::WaitForKeyboardDescription(before, kvxtest::KeyTypeCount(display_)))
+        << kvxtest::FirstDifference(before, kvxtest::KeyboardDescription(display_));
+    EXPECT_EQ(locked(), numLock);
+}
+
+// The user's own key for the next layout (Alt+Shift here) while a layout
+// is shown: from the layout shown on to the user's first layout, then the
+// user's second, then back to the layout shown.
+TEST_F(FenmarlX11, TheUsersOwnSwitchKeyReachesTheUsersLayouts)
+{
+    ASSERT_NO_FATAL_FAILURE(SetLayouts("us,de -option grp:alt_shift_toggle"));
+    CRecordingKeyboard keyboard;
+    ASSERT_EQ(PrepareKeyboard(0x419) & KB_PREPARED_TRANSLATED, KB_PREPARED_TRANSLATED);
+    InstallHook(nullptr, &keyboard);
+    const auto lockedGroup = [this] {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return int(state.locked_group);
+    };
+    XkbStateRec shown{};
+    XkbGetState(display_, XkbUseCoreKbd, &shown);
+    // presses the switch key and waits until the lock rests on `wanted`
+    const auto next = [&](int wanted) {
+        Key(64, true);
+        Tap(50);
+        Key(64, false);
+        for (;;) {
+            if (lockedGroup() == wanted)
+                return true;
+            if (!WaitAndDispatch())
+                return lockedGroup() == wanted;
+        }
+    };
+    Tap(38);
+    EXPECT_TRUE(next(0));
+    Tap(52);
+    EXPECT_TRUE(next(1));
+    Tap(52);
+    EXPECT_TRUE(next(shown.locked_group));
+    Tap(38);
+    EXPECT_EQ(TextOfLength(4), U"фzyф");
+}
+
+// A second instance waits while the first holds the group, and takes it
+// over when the first is killed; the first's keeper, which comes to put
+// the map back at the same moment, leaves the second's layout alone.
+TEST_F(FenmarlX11, ASecondInstanceTakesOverFromAKilledOneAndItsKeeperLeavesIt)
+{
+    const int types = kvxtest::KeyTypeCount(display_);
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        const char result = PrepareKeyboard(0x408) & KB_PREPARED_TRANSLATED ? 'y' : 'n';
+        [[maybe_unused]] auto written = write(ready[1], &result, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    // the first ends with the test, whatever fails
+    struct Ender {
+        pid_t pid;
+        void End()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        ~Ender() { End(); }
+    } ender{first};
+    char result = 0;
+    EXPECT_EQ(read(ready[0], &result, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(result, 'y');
+    const std::vector<pid_t> keepers = kvxtest::ChildProcesses(first);
+    ASSERT_EQ(keepers.size(), 1u);
+    const Atom hook = XInternAtom(display_, "_FENMARL_HOOK", False);
+    const Window firstOwner = XGetSelectionOwner(display_, hook);
+    CRecordingKeyboard keyboard;
+    EXPECT_EQ(PrepareKeyboard(0x419), KB_PREPARED_WAITING);
+    InstallHook(nullptr, &keyboard);
+    ender.End();
+    // the second takes over when it reads the first's end
+    for (;;) {
+        const Window owner = XGetSelectionOwner(display_, hook);
+        if (owner != None && owner != firstOwner)
+            break;
+        ASSERT_TRUE(WaitAndDispatch()) << "the second did not take over";
+    }
+    // the first's keeper has ended (it is no child of ours: it stays a
+    // zombie until the system reaps it); the second's layout is still there
+    const auto ended = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        return !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended(keepers[0]) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended(keepers[0])) << "the first's keeper did not end";
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'ф'), U"ф");
+    UninstallHook();
+    const std::string after = kvxtest::KeyboardDescription(display_, types);
+    EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
 }
 
 // A window that reads its keys late (busy, or stopped while they arrive)
