@@ -71,9 +71,33 @@ int BitCount(unsigned int mask)
 // Sends the key types, the keys' keysyms, actions and explicit components
 // (the server refuses keysyms sent without the types). The server works out
 // again the actions of every key whose actions are not explicit.
-void SendMap(Display* display, XkbDescPtr xkb)
+//
+// With `announce`, every program reads the whole map again. A program of
+// the plain X library reads the key types only with the whole map: at its
+// first key, and when the server announces a new keyboard; on any other
+// change it reads the keys' keysyms again, never the types, so a program
+// that read the map before our key type entered it would look our keys up
+// with a type it does not know (their first level, whatever the modifiers).
+// The server announces a new keyboard to every program when a change of the
+// map names another range of key codes, and keeps its own range (it only
+// ever widens it): the change is sent with the range one key shorter at the
+// bottom, the key below the layout keys. A server that did narrow its range
+// gets it back, with every key as it was.
+void SendMap(Display* display, XkbDescPtr xkb, bool announce = false)
 {
-    XkbSetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask, xkb);
+    constexpr unsigned int kParts = XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask | XkbExplicitComponentsMask;
+    const KeyCode lowest = xkb->min_key_code;
+    if (announce)
+        xkb->min_key_code = KeyCode(lowest + 1);
+    XkbSetMap(display, kParts, xkb);
+    xkb->min_key_code = lowest;
+    if (!announce)
+        return;
+    XkbDescPtr now = XkbGetMap(display, 0, XkbUseCoreKbd);
+    if (now && now->min_key_code != lowest)
+        XkbSetMap(display, kParts, xkb);
+    if (now)
+        XkbFreeKeyboard(now, 0, True);
 }
 
 // Whether the key still has the recorded group of ours on top.
@@ -471,7 +495,8 @@ bool KeyGroup::Load(unsigned int id, bool katakana, WORD deadChar, const std::fu
     // that a later start cannot put back
     Record().Write(display_);
     XGrabServer(display_);
-    SendMap(display_, xkb_);
+    SendMap(display_, xkb_, type_ != announcedType_);
+    announcedType_ = type_;
     NameType(type_);
     XUngrabServer(display_);
     if (first || target != group_)

@@ -108,6 +108,7 @@ private:
     int first_ = -1; // the first of ours (after the user's)
     int top_ = -1;   // the last of ours
     int type_ = -1;
+    int announcedType_ = -1; // our key type that every program was told to read
     unsigned int savedGroup_ = 0;
     GroupLevels levels_;
     std::map<KeyCode, GroupRecord::Key> originals_; // the keys extended, as they were

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 
 #include "Fenmarl/Fenmarl.h"
 #include "testing/ChildProcesses.h"
+#include "testing/TempFolder.h"
 #include "testing/X11KeyMap.h"
 #include "testing/XvfbServer.h"
 
@@ -626,6 +629,120 @@ TEST_F(FenmarlX11, KeysReadAfterALayoutSwitchKeepTheirCharacters)
         const std::string afterKill = kvxtest::KeyboardDescription(display_, types);
         EXPECT_TRUE(afterKill == before) << kvxtest::FirstDifference(before, afterKill);
     }
+}
+
+// A terminal of the plain X library, as a user has one open: what it types
+// goes to a file (raw, with Alt as Escape), read as it arrives.
+class Terminal {
+public:
+    Terminal()
+    {
+        const std::string command = "echo $WINDOWID > " + folder_.Sub("window") + "; stty raw -echo; exec cat > " +
+                                    folder_.Sub("typed");
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("LC_ALL", "C.UTF-8", 1);
+            execlp("xterm", "xterm", "-u8", "-xrm", "XTerm*metaSendsEscape: true", "-e", "sh", "-c", command.c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int tries = 0; tries < 2000 && !window_; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            window_ = std::strtoul(kvxtest::TempFolder::ReadFile(folder_.Sub("window")).c_str(), nullptr, 10);
+        }
+    }
+    ~Terminal()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    Window Id() const { return window_; }
+    // What it typed since the last call, once it is `bytes` long (or what
+    // there is after a bound that only a lost key meets).
+    std::string Typed(size_t bytes)
+    {
+        std::string typed;
+        for (int tries = 0; tries < 2000; ++tries) {
+            typed = kvxtest::TempFolder::ReadFile(folder_.Sub("typed")).substr(read_);
+            if (typed.size() >= bytes) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        read_ += typed.size();
+        return typed;
+    }
+
+private:
+    kvxtest::TempFolder folder_;
+    pid_t pid_ = -1;
+    Window window_ = 0;
+    size_t read_ = 0;
+};
+
+// Programs of the plain X library that typed before the layout was shown
+// (a terminal and the test's own window) read the map's key types only
+// then: they type the layout shown as new ones do, with Shift, AltGr and
+// Alt, by the physical keys and by clicks.
+TEST_F(FenmarlX11, ProgramsThatTypedBeforeTypeTheLayoutShownAsNewOnesDo)
+{
+    // the lowest key code, which the server's notice to read the whole map
+    // passes over, has a key of the user's
+    KeySym f20 = XK_F20;
+    XChangeKeyboardMapping(display_, 8, 1, &f20, 1);
+    const std::string before = kvxtest::KeyboardDescription(display_);
+    const int types = kvxtest::KeyTypeCount(display_);
+    Terminal terminal;
+    ASSERT_NE(terminal.Id(), 0u) << "xterm did not start";
+    const auto focus = [this](Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    };
+    const auto chord = [this](unsigned int modifier, unsigned int keycode) {
+        Key(modifier, true);
+        Tap(keycode);
+        Key(modifier, false);
+    };
+    // both type before anything is shown
+    focus(terminal.Id());
+    Tap(38);
+    EXPECT_EQ(terminal.Typed(1), "a");
+    focus(window_);
+    Tap(38);
+    EXPECT_EQ(TextUpTo(U'a'), U"a");
+
+    struct Case {
+        unsigned int layout;
+        std::function<void()> physical;
+        std::u16string clicked;
+        std::string terminalTyped;
+        std::u32string windowTyped;
+    };
+    const Case cases[] = {
+        // a, Shift+B, Ctrl+C, Alt+F, X; then clicks
+        {0x419, [&] { Tap(38); chord(50, 56); chord(37, 54); chord(64, 41); Tap(53); }, u"фИ",
+         "фИ\x03\x1b" "fчфИ", U"фИcfчфИ"},
+        // AltGr (the right Alt) with Q and E
+        {0x407, [&] { chord(108, 24); chord(108, 26); Tap(52); }, u"@€", "@€y@€", U"@€y@€"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_EQ(PrepareKeyboard(c.layout) & KB_PREPARED_TRANSLATED, KB_PREPARED_TRANSLATED);
+        focus(terminal.Id());
+        c.physical();
+        Type(c.clicked);
+        EXPECT_EQ(terminal.Typed(c.terminalTyped.size()), c.terminalTyped);
+        focus(window_);
+        c.physical();
+        Type(c.clicked);
+        EXPECT_TRUE(TextOfLength(c.windowTyped.size()) == c.windowTyped);
+    }
+    UninstallHook();
+    const std::string after = kvxtest::KeyboardDescription(display_, types);
+    EXPECT_TRUE(after == before) << kvxtest::FirstDifference(before, after);
 }
 
 TEST_F(FenmarlX11, WithFourLayoutsOfTheUsersThePhysicalKeysTypeAsBefore)
