@@ -2,10 +2,11 @@
 
 #include "Pendrel/Dialogs/ProgressDlg.h"
 #include "Pendrel/Platform/KVXMessageBox.h"
+#include "Pendrel/Platform/KVXProgramEnd.h"
 
-LRESULT KVXShowJobProgress(CProgressDlg* progress, QWidget* owner) {
+LRESULT KVXShowJobProgress(CProgressDlg* progress, QWidget* owner, bool stopsAtProgramEnd) {
     if (progress) {
-        progress->SetRunning(TRUE);
+        progress->SetRunning(stopsAtProgramEnd && KVXIsProgramEnding() ? FALSE : TRUE);
         progress->SetDlgMode(PROGRESS_MODE_BUSY);
         progress->Create(owner);
     }

@@ -257,7 +257,8 @@ void CLearnDlg::EnableControls(bool enable) {
 LRESULT CLearnDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     CProgressDlg* progress = m_services.progress;
     switch (message) {
-    case WM_KVX_WORKER_STARTED: return progress ? KVXShowJobProgress(progress, this) : 1;
+    // Every job but the save stops at the program's end (OnProgramEnd).
+    case WM_KVX_WORKER_STARTED: return progress ? KVXShowJobProgress(progress, this, m_job != LEARN_JOB_SAVE) : 1;
     case WM_KVX_WORKER_FINISHED: {
         QWidget* parent = m_owner && m_owner->isVisible() ? m_owner : this;
         if (progress) KVXEndJobProgress(progress, parent, reinterpret_cast<const WorkerResult*>(lParam));

@@ -658,14 +658,10 @@ DWORD CTutorDlg::RunInstance() {
 }
 
 LRESULT CTutorDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_KVX_WORKER_STARTED) {
-        const LRESULT shown = KVXShowJobProgress(m_services.progress, this);
-        // The page's jobs stop at the program's end (the main window's end
-        // asks them to). An end that came before this message, as the file
-        // dialog closed on the chosen file, was not undone by the showing.
-        if (KVXIsProgramEnding() && m_services.progress) m_services.progress->SetRunning(FALSE);
-        return shown;
-    }
+    // The page's jobs stop at the program's end (the main window's end asks
+    // them to), also one whose start message comes after the end, as when
+    // the file dialog closed on the chosen file.
+    if (message == WM_KVX_WORKER_STARTED) return KVXShowJobProgress(m_services.progress, this, true);
     if (message == WM_KVX_WORKER_FINISHED) {
         const auto* end = reinterpret_cast<const WorkerResult*>(lParam);
         KVXEndJobProgress(m_services.progress, nullptr, nullptr);

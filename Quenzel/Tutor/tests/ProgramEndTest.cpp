@@ -576,6 +576,59 @@ TEST_F(ProgramEndTest, AnExportStopsAtTheProgramsEndThatCameBeforeItsStartMessag
     EXPECT_FALSE(std::filesystem::exists(path)) << kvxtest::TempFolder::ReadFile(path);
 }
 
+// The same for the learning view's export and for the load of the list that
+// the view starts as it opens.
+TEST_F(ProgramEndTest, TheLearningViewsJobsStopAtTheProgramsEndThatCameBeforeTheirStartMessage) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    for (int i = 0; i < 3000; ++i) pairs.emplace_back(L"word" + std::to_wstring(i), L"Wort" + std::to_wstring(i));
+    learntest::MakeList(*db(), L"Words", pairs);
+    const std::string path = m_data.Sub("Words-learnt.txt");
+    KVXSetFileDialogHandler([&](QWidget*, const KVXFileDialogRequest&, KVXFileDialogAnswer& answer) {
+        answer.path = kvxtest::Widen(path).c_str();
+        return true;
+    });
+    int rowsLoaded = -1;
+    RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
+        Select(page, 0);
+        page.OnLearn();
+        CLearnDlg* learn = page.GetLearnDlg();
+        ASSERT_NE(learn, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        SendMessage(learn, WM_COMMAND, IDC_LEARN_EXPORT, 0);
+        ASSERT_TRUE(learn->IsJobRunning());
+        // The round of the end, before the view's thread takes the job's
+        // start message.
+        KVXSetProgramEnding(true);
+        learn->OnProgramEnd();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        raise(SIGTERM);
+    });
+    // A stopped export keeps the rows it wrote: none.
+    EXPECT_EQ(kvxtest::TempFolder::ReadFile(path), "");
+    m_catcher.Uninstall();
+    ASSERT_TRUE(m_catcher.Install());
+    KVXSetProgramEnding(false);
+
+    // The load stops before its last row.
+    RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
+        Select(page, 0);
+        page.OnLearn();
+        CLearnDlg* learn = page.GetLearnDlg();
+        ASSERT_NE(learn, nullptr);
+        ASSERT_TRUE(learn->IsJobRunning());
+        KVXSetProgramEnding(true);
+        learn->OnProgramEnd();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        rowsLoaded = learn->GetList()->GetRowCount() - 1;
+        raise(SIGTERM);
+    });
+    EXPECT_LT(rowsLoaded, 3000);
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOrTypedAfterIt) {
     const std::wstring path =
         kvxtest::Widen(m_data.WriteFile("Food.txt", "bread\tBrot\r\nwater\tWasser\r\napple\tApfel\r\n"));
