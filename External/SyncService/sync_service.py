@@ -1791,22 +1791,21 @@ class _Handler(WSGIRequestHandler):
 
 
 class TlsServer(WSGIServer):
-    """wsgiref's server with TLS on each connection and a thread for each
-    (the handshake runs in it), taken from the threads that served
-    connections before when one is free. It takes every connection as it
-    comes, from a listening queue of LISTEN_BACKLOG. It serves up to
-    connections at once, at most per_address from one address (more are
-    closed at once); past them a newcomer takes the place of the slowest
-    connection (the fewest bytes a second) that waits for its client and
-    is older than grace_seconds, unless the newcomer's address lost one so
-    within DROPPED_SECONDS; else it is answered 503 at once (within
-    REFUSAL_SECONDS). A newcomer from an address where an account signed
-    in lately, as the throttle (the application's LoginThrottle) knows,
-    goes before others: it takes the place of a connection from another
-    address that has not signed in, however young, and whatever its
-    address lost. A connection whose handshake, request line and headers
-    take longer than head_seconds, or a piece of whose body or reply takes
-    longer than piece_seconds, is dropped."""
+    """wsgiref's server with TLS on each connection and a thread for each (the
+    handshake runs in it): one of those that it starts with itself, one for
+    each place, or a new one when none is free. It takes every connection as
+    it comes, from a listening queue of LISTEN_BACKLOG. It serves up to
+    connections at once, at most per_address from one address (more are closed
+    at once); past them a newcomer takes the place of the slowest connection
+    (the fewest bytes a second) that waits for its client and is older than
+    grace_seconds, unless the newcomer's address lost one so within
+    DROPPED_SECONDS; else it is answered 503 at once (within REFUSAL_SECONDS).
+    A newcomer from an address where an account signed in lately, as the
+    throttle (the application's LoginThrottle) knows, goes before others: it
+    takes the place of a connection from another address that has not signed
+    in, however young, and whatever its address lost. A connection whose
+    handshake, request line and headers take longer than head_seconds, or a
+    piece of whose body or reply takes longer than piece_seconds, is dropped."""
 
     request_queue_size = LISTEN_BACKLOG
 
@@ -1822,8 +1821,11 @@ class TlsServer(WSGIServer):
         self._grace = grace_seconds
         self._lock = threading.Lock()
         self._connections = set()
-        # The threads that serve connections, and how many of them wait
-        # for one in _jobs.
+        # The threads that serve connections, from _jobs, and how many of
+        # them are free for the next. As many as the places are started
+        # at once, more only when none is free: a thread's start waits
+        # until the new thread runs, which among hundreds of busy threads
+        # can take milliseconds, and meanwhile no connection is taken.
         self._workers = []
         self._idle = 0
         self._jobs = queue.SimpleQueue()
@@ -1831,6 +1833,9 @@ class TlsServer(WSGIServer):
         self._slots = {"serve": 0, "refuse": 0}
         self._dropped = collections.OrderedDict()  # address: when it lost a connection to a newcomer
         super().__init__(address, _Handler)
+        for _ in range(connections + REFUSALS_AT_ONCE):
+            self._start_worker()
+        self._idle = len(self._workers)
 
     def process_request(self, request, client_address):
         now = time.monotonic()
@@ -1848,30 +1853,27 @@ class TlsServer(WSGIServer):
         if slot is None:
             self.shutdown_request(request)
             return
-        job = (connection, client_address, self.get_app() if slot == "serve" else _refuse)
-        if idle:
-            # Handed over without waiting: a thread's start waits until
-            # the new thread runs, which among hundreds of busy threads
-            # can take milliseconds, and meanwhile no connection is taken.
-            self._jobs.put(job)
-            return
-        worker = threading.Thread(target=self._work, args=(job,), daemon=True)
-        try:
-            worker.start()
-        except BaseException:
-            self._release(connection)
-            connection.close()
-            raise
+        if not idle:
+            try:
+                self._start_worker()
+            except BaseException:
+                self._release(connection)
+                connection.close()
+                raise
+        self._jobs.put((connection, client_address, self.get_app() if slot == "serve" else _refuse))
+
+    def _start_worker(self):
+        worker = threading.Thread(target=self._work, daemon=True)
+        worker.start()
         with self._lock:
             self._workers.append(worker)
 
-    def _work(self, job):
-        """Serves job's connection, then those handed over, until None."""
-        while job is not None:
+    def _work(self):
+        """Serves the connections handed over, until None."""
+        for job in iter(self._jobs.get, None):
             self._run(*job)
             with self._lock:
                 self._idle += 1
-            job = self._jobs.get()
 
     def _slot(self, address, kind, now):
         """What a new connection from address (of that kind) gets:

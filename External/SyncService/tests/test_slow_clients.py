@@ -325,9 +325,10 @@ class BusyServerTest(Served):
 
     def test_connections_go_to_free_threads_without_waiting_for_a_new_one(self):
         # A thread that has just been started may wait long for the
-        # interpreter among busy ones; meanwhile the server takes no
-        # connection. Once threads have served connections, the next
-        # connections go to them, even while no new thread can start.
+        # interpreter among busy ones; meanwhile the server would take no
+        # connection. Connections go to the threads that the server
+        # started with itself, which come free again after each, even
+        # while no new thread can start.
         self.port = self.serve()
         self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
         may_start = threading.Event()
