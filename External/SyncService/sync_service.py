@@ -33,7 +33,6 @@ import io
 import itertools
 import math
 import os
-import queue
 import re
 import secrets
 import signal
@@ -43,6 +42,7 @@ import ssl
 import sys
 import tempfile
 import threading
+import _thread
 import time
 import zlib
 from urllib.parse import unquote_to_bytes
@@ -1792,9 +1792,8 @@ class _Handler(WSGIRequestHandler):
 
 class TlsServer(WSGIServer):
     """wsgiref's server with TLS on each connection and a thread for each (the
-    handshake runs in it): one of those that it starts with itself, one for
-    each place, or a new one when none is free. It takes every connection as
-    it comes, from a listening queue of LISTEN_BACKLOG. It serves up to
+    handshake runs in it), started without waiting for it to run. It takes
+    every connection as it comes, from a listening queue of LISTEN_BACKLOG. It serves up to
     connections at once, at most per_address from one address (more are closed
     at once); past them a newcomer takes the place of the slowest connection
     (the fewest bytes a second) that waits for its client and is older than
@@ -1821,21 +1820,11 @@ class TlsServer(WSGIServer):
         self._grace = grace_seconds
         self._lock = threading.Lock()
         self._connections = set()
-        # The threads that serve connections, from _jobs, and how many of
-        # them are free for the next. As many as the places are started
-        # at once, more only when none is free: a thread's start waits
-        # until the new thread runs, which among hundreds of busy threads
-        # can take milliseconds, and meanwhile no connection is taken.
-        self._workers = []
-        self._idle = 0
-        self._jobs = queue.SimpleQueue()
+        self._ended = threading.Condition(self._lock)  # notified when the last connection ends
         self._addresses = {}  # address: its connections
         self._slots = {"serve": 0, "refuse": 0}
         self._dropped = collections.OrderedDict()  # address: when it lost a connection to a newcomer
         super().__init__(address, _Handler)
-        for _ in range(connections + REFUSALS_AT_ONCE):
-            self._start_worker()
-        self._idle = len(self._workers)
 
     def process_request(self, request, client_address):
         now = time.monotonic()
@@ -1848,32 +1837,20 @@ class TlsServer(WSGIServer):
                 self._connections.add(connection)
                 self._addresses[address] = self._addresses.get(address, 0) + 1
                 self._slots[slot] += 1
-                idle = self._idle > 0
-                self._idle -= idle
         if slot is None:
             self.shutdown_request(request)
             return
-        if not idle:
-            try:
-                self._start_worker()
-            except BaseException:
-                self._release(connection)
-                connection.close()
-                raise
-        self._jobs.put((connection, client_address, self.get_app() if slot == "serve" else _refuse))
-
-    def _start_worker(self):
-        worker = threading.Thread(target=self._work, daemon=True)
-        worker.start()
-        with self._lock:
-            self._workers.append(worker)
-
-    def _work(self):
-        """Serves the connections handed over, until None."""
-        for job in iter(self._jobs.get, None):
-            self._run(*job)
-            with self._lock:
-                self._idle += 1
+        app = self.get_app() if slot == "serve" else _refuse
+        try:
+            # Not threading.Thread: its start waits until the new thread
+            # runs, which among hundreds of busy threads waiting for the
+            # interpreter took milliseconds, and meanwhile no connection
+            # was taken. server_close waits for the connections instead.
+            _thread.start_new_thread(self._run, (connection, client_address, app))
+        except BaseException:
+            self._release(connection)
+            connection.close()
+            raise
 
     def _slot(self, address, kind, now):
         """What a new connection from address (of that kind) gets:
@@ -1929,6 +1906,8 @@ class TlsServer(WSGIServer):
     def _release(self, connection):
         with self._lock:
             self._connections.remove(connection)
+            if not self._connections:
+                self._ended.notify_all()
             if connection.slot is not None:
                 self._slots[connection.slot] -= 1
             count = self._addresses.pop(connection.address) - 1
@@ -1972,18 +1951,15 @@ class TlsServer(WSGIServer):
             pass
 
     def server_close(self):
-        """Stops listening, drops every connection and waits for the
-        threads."""
+        """Stops listening, drops every connection and waits for their
+        threads to end them."""
         super().server_close()
         with self._lock:
             connections = list(self._connections)
-            workers = list(self._workers)
         for connection in connections:
             connection.drop()
-        for _ in workers:
-            self._jobs.put(None)
-        for worker in workers:
-            worker.join()
+        with self._lock:
+            self._ended.wait_for(lambda: not self._connections)
 
 
 def serve(arguments):

@@ -323,29 +323,38 @@ class BusyServerTest(Served):
                     self.assertEqual(self.post(dict(ACCOUNT, op="download"), source)[0], status)
             self.assertTrue(crowd.wait_for(lambda: sum(len(peer.lifetimes) for peer in peers) >= 2, GUARD_SECONDS))
 
-    def test_connections_go_to_free_threads_without_waiting_for_a_new_one(self):
-        # A thread that has just been started may wait long for the
-        # interpreter among busy ones; meanwhile the server would take no
-        # connection. Connections go to the threads that the server
-        # started with itself, which come free again after each, even
-        # while no new thread can start.
+    def test_connections_are_taken_while_the_threads_of_those_before_wait_to_run(self):
+        # A new thread may wait long for the interpreter among busy ones;
+        # the server takes the next connections meanwhile.
         self.port = self.serve()
-        self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
-        may_start = threading.Event()
-        self.addCleanup(may_start.set)
-        start = threading.Thread.start
+        may_run = threading.Event()
+        self.addCleanup(may_run.set)
 
-        def stalled_start(thread):
-            may_start.wait()
-            start(thread)
+        def waiting_start(start):
+            def started(function, args, *rest):
+                def waiting(*args):
+                    may_run.wait()
+                    function(*args)
+                return start(waiting, args, *rest)
+            return started
 
-        with mock.patch.object(threading.Thread, "start", stalled_start):
-            for _ in range(3):
+        # Every way of starting a thread, threading's too.
+        with mock.patch.object(sync_service._thread, "start_new_thread",
+                               waiting_start(sync_service._thread.start_new_thread)), \
+                mock.patch.object(threading, "_start_new_thread", waiting_start(threading._start_new_thread)):
+            clients = [socket.create_connection(("127.0.0.1", self.port), timeout=GUARD_SECONDS,
+                                                source_address=(loopback_address(600 + number), 0))
+                       for number in range(3)]
+            try:
                 guard = time.monotonic() + GUARD_SECONDS
-                while self.server._idle < 1:
-                    self.assertLess(time.monotonic(), guard, "the server's thread did not come free")
+                while len(self.server._connections) < len(clients):
+                    self.assertLess(time.monotonic(), guard, "the server did not take the connections")
                     time.sleep(0.01)
-                self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
+            finally:
+                may_run.set()
+                for client in clients:
+                    client.close()
+        self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
 
     def test_refused_clients_that_keep_their_connections_free_the_refusals_in_time(self):
         # Two connections that send nothing fill the server for the whole
