@@ -25,7 +25,10 @@ Then three more, each with the honest user's requests timed meanwhile:
   and its copy gets a new version every 10 s; with the most room that
   the server's download copies held in its TMPDIR at once.
 
-    /usr/bin/python3 bench/sync-service-slow-clients.py [--clients 300] [--seconds 60]
+    /usr/bin/python3 bench/sync-service-slow-clients.py [--clients 300] [--seconds 60] [--only guessers]
+
+(--only guessers: the honest user alone, then the 1,000 guessing addresses
+only.)
 
 Debian's interpreter has the modules the service needs (python3-ijson);
 another python3 first on the PATH may not.
@@ -316,6 +319,37 @@ def copies_of_one_account(port, context, honest, store, server_pid, folder, seco
     summary("upload", uploads)
 
 
+def slow_crowd(port, context, honest, arguments, server_pid):
+    """The slow clients and slow readers, then the wrong passwords from
+    one address, then the clients without an account."""
+    peers = [SlowPeer(kind, loopback_address(100 + number), port, context, SLOW, rate)
+             for number, (kind, rate) in zip(range(arguments.clients), KINDS * arguments.clients)]
+    peers += [SlowPeer("reader", "127.0.0.20", port, context, SLOW, rate=(16 << 10) / 3)
+              for _ in range(8)]
+    started = time.monotonic()
+    with SlowCrowd(peers) as crowd:
+        held = crowd.wait_until_held(120)
+        print("%d slow clients and 8 slow readers: %s after %.1f s" % (
+            arguments.clients, "all in" if held else "not all in", time.monotonic() - started), flush=True)
+        downloads, uploads = honest.rounds(arguments.seconds)
+        status = process_status(server_pid)
+    print("the honest user meanwhile:")
+    summary("download", downloads)
+    summary("upload", uploads)
+    print("slow clients: %d connections in %.0f s, %d answered 503, %d dropped" % (
+        sum(peer.connections for peer in peers), time.monotonic() - started,
+        sum(peer.refused for peer in peers), sum(len(peer.lifetimes) for peer in peers)))
+    print("server: peak resident %d MiB, %s threads" % (int(status["VmHWM"].split()[0]) // 1024, status["Threads"]),
+          flush=True)
+    answers, took, rights = guesses(port, arguments.guesses)
+    checked = sum(status == 401 for status, _ in answers)
+    print("%d wrong passwords from one address in %.1f s: %d checked (401), %d told to wait (429)" % (
+        len(answers), took, checked, sum(status == 429 for status, _ in answers)))
+    print("the right password from another address meanwhile:")
+    summary("download", rights)
+    crowd_without_account(port, context, honest)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--clients", type=int, default=300)
@@ -326,6 +360,7 @@ def main():
                         help="the service's script to serve (another revision of it, to compare)")
     parser.add_argument("--part-seconds", type=float, default=30,
                         help="how long the many guessers and the one account's copies go on")
+    parser.add_argument("--only", choices=["guessers"], help="run only that part (after the honest user alone)")
     arguments = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         key, cert = make_certificate(folder)
@@ -350,34 +385,11 @@ def main():
             context = ssl.create_default_context()
             context.check_hostname = False
             context.verify_mode = ssl.CERT_NONE
-            peers = [SlowPeer(kind, loopback_address(100 + number), port, context, SLOW, rate)
-                     for number, (kind, rate) in zip(range(arguments.clients), KINDS * arguments.clients)]
-            peers += [SlowPeer("reader", "127.0.0.20", port, context, SLOW, rate=(16 << 10) / 3)
-                      for _ in range(8)]
-            started = time.monotonic()
-            with SlowCrowd(peers) as crowd:
-                held = crowd.wait_until_held(120)
-                print("%d slow clients and 8 slow readers: %s after %.1f s" % (
-                    arguments.clients, "all in" if held else "not all in", time.monotonic() - started), flush=True)
-                downloads, uploads = honest.rounds(arguments.seconds)
-                status = process_status(server.pid)
-            print("the honest user meanwhile:")
-            summary("download", downloads)
-            summary("upload", uploads)
-            print("slow clients: %d connections in %.0f s, %d answered 503, %d dropped" % (
-                sum(peer.connections for peer in peers), time.monotonic() - started,
-                sum(peer.refused for peer in peers), sum(len(peer.lifetimes) for peer in peers)))
-            print("server: peak resident %d MiB, %s threads" % (int(status["VmHWM"].split()[0]) // 1024, status["Threads"]),
-                  flush=True)
-            answers, took, rights = guesses(port, arguments.guesses)
-            checked = sum(status == 401 for status, _ in answers)
-            print("%d wrong passwords from one address in %.1f s: %d checked (401), %d told to wait (429)" % (
-                len(answers), took, checked, sum(status == 429 for status, _ in answers)))
-            print("the right password from another address meanwhile:")
-            summary("download", rights)
-            crowd_without_account(port, context, honest)
+            if arguments.only is None:
+                slow_crowd(port, context, honest, arguments, server.pid)
             many_guessers(port, context, honest, arguments.guessers, arguments.part_seconds)
-            copies_of_one_account(port, context, honest, store, server.pid, temporary, arguments.part_seconds)
+            if arguments.only is None:
+                copies_of_one_account(port, context, honest, store, server.pid, temporary, arguments.part_seconds)
         finally:
             server.terminate()
             stopping = time.monotonic()

@@ -42,6 +42,7 @@ import ssl
 import sys
 import tempfile
 import threading
+import _thread
 import time
 import zlib
 from urllib.parse import unquote_to_bytes
@@ -109,7 +110,10 @@ POOL_CONNECTIONS = REQUESTS_AT_ONCE + COPIES_AT_ONCE + STRANGER_CHECKS_AT_ONCE
 # (at most REFUSALS_AT_ONCE at a time, each with REFUSAL_SECONDS for its
 # handshake and head; more are closed at once). An address
 # whose connection was dropped so takes nobody's place for DROPPED_SECONDS
-# (the last DROPPED_RECORDS such addresses are kept). Connections from one
+# (the last DROPPED_RECORDS such addresses are kept), unless an account
+# signed in from it lately and it has not failed a login since: a
+# connection from such an address takes the place of one from another
+# address that has not signed in, without the grace. Connections from one
 # address beyond their own limit are closed at once. The listening queue
 # holds LISTEN_BACKLOG connections that the server has yet to take.
 CONNECTIONS_AT_ONCE = 256
@@ -1122,6 +1126,9 @@ class LoginThrottle:
         # When each account signed in last from an address (by the same
         # digest), forgotten at its first failure there.
         self._known = collections.OrderedDict()
+        # When an account last signed in from each address, forgotten at
+        # the address's next failure.
+        self._signed_in = collections.OrderedDict()
 
     def _records(self, address, key):
         pair = hashlib.blake2b(("%s\n%s" % (address, key)).encode("utf-8", "surrogatepass"), digest_size=16)
@@ -1137,6 +1144,22 @@ class LoginThrottle:
         records = self._records(address, key)
         with self._lock:
             signed_in = self._known.get(records[1][1])
+            if signed_in is not None and now - signed_in <= KNOWN_SECONDS:
+                return _KNOWN
+            record = self._addresses.get(address)
+            if record is not None and now - record[1] <= LOGIN_FORGET_SECONDS:
+                return _SUSPECT
+        return _STRANGER
+
+    def address_kind(self, address):
+        """What a connection from address is for the built-in server's
+        places, before its request is read: _KNOWN when an account signed
+        in from there within KNOWN_SECONDS and the address has not failed
+        since, _SUSPECT when it failed within LOGIN_FORGET_SECONDS, else
+        _STRANGER."""
+        now = self._clock()
+        with self._lock:
+            signed_in = self._signed_in.get(address)
             if signed_in is not None and now - signed_in <= KNOWN_SECONDS:
                 return _KNOWN
             record = self._addresses.get(address)
@@ -1170,6 +1193,7 @@ class LoginThrottle:
         """The try that admit let in had a wrong address or password."""
         now = self._clock()
         with self._lock:
+            self._signed_in.pop(address, None)
             for table, name, free in self._records(address, key):
                 self._known.pop(name, None)
                 record = table.pop(name, None) or [0, now, now]
@@ -1191,8 +1215,11 @@ class LoginThrottle:
             self._accounts.pop(pair, None)
             self._known.pop(pair, None)
             self._known[pair] = now  # the newest last
-            while len(self._known) > LOGIN_RECORDS:
-                self._known.popitem(last=False)
+            self._signed_in.pop(address, None)
+            self._signed_in[address] = now
+            for table in (self._known, self._signed_in):
+                while len(table) > LOGIN_RECORDS:
+                    table.popitem(last=False)
 
     @staticmethod
     def _wait_after(failures, free):
@@ -1213,6 +1240,9 @@ class _NoThrottle:
 
     def kind(self, address, key):
         return _KNOWN
+
+    def address_kind(self, address):
+        return _STRANGER
 
 
 def _temporary_file(buffering=-1):
@@ -1534,8 +1564,9 @@ class _Connection:
     drop it from another thread. slot says what it holds: "serve",
     "refuse", or None once dropped for a newcomer."""
 
-    def __init__(self, request, address, slot, now):
+    def __init__(self, request, address, kind, slot, now):
         self.address = address
+        self.kind = kind  # of its address when taken (_KNOWN, _STRANGER, _SUSPECT)
         self.slot = slot
         self.accepted = now
         self.moved = 0
@@ -1760,31 +1791,36 @@ class _Handler(WSGIRequestHandler):
 
 
 class TlsServer(WSGIServer):
-    """wsgiref's server with TLS on each connection and a thread for each
-    (the handshake runs in it). It takes every connection as it comes,
-    from a listening queue of LISTEN_BACKLOG. It serves up to connections
-    at once, at most per_address from one address (more are closed at
-    once); past them a newcomer takes the place of the slowest connection
-    (the fewest bytes a second) that waits for its client and is older
-    than grace_seconds, unless the newcomer's address lost one so within
-    DROPPED_SECONDS; else it is answered 503 at once (within
-    REFUSAL_SECONDS). A connection whose handshake, request line and
-    headers take longer than head_seconds, or a piece of whose body or
-    reply takes longer than piece_seconds, is dropped."""
+    """wsgiref's server with TLS on each connection and a thread for each (the
+    handshake runs in it), started without waiting for it to run. It takes
+    every connection as it comes, from a listening queue of LISTEN_BACKLOG. It serves up to
+    connections at once, at most per_address from one address (more are closed
+    at once); past them a newcomer takes the place of the slowest connection
+    (the fewest bytes a second) that waits for its client and is older than
+    grace_seconds, unless the newcomer's address lost one so within
+    DROPPED_SECONDS; else it is answered 503 at once (within REFUSAL_SECONDS).
+    A newcomer from an address where an account signed in lately, as the
+    throttle (the application's LoginThrottle) knows, goes before others: it
+    takes the place of a connection from another address that has not signed
+    in, however young, and whatever its address lost. A connection whose
+    handshake, request line and headers take longer than head_seconds, or a
+    piece of whose body or reply takes longer than piece_seconds, is dropped."""
 
     request_queue_size = LISTEN_BACKLOG
 
     def __init__(self, address, context, head_seconds=HEAD_SECONDS, piece_seconds=PIECE_SECONDS,
                  per_address=CONNECTIONS_PER_ADDRESS, connections=CONNECTIONS_AT_ONCE,
-                 grace_seconds=DROP_GRACE_SECONDS):
+                 grace_seconds=DROP_GRACE_SECONDS, throttle=None):
         self.context = context
+        self._throttle = throttle or _NoThrottle()
         self.head_seconds = head_seconds
         self.piece_seconds = piece_seconds
         self._per_address = per_address
         self._most = connections
         self._grace = grace_seconds
         self._lock = threading.Lock()
-        self._connections = {}  # _Connection: its thread
+        self._connections = set()
+        self._ended = threading.Condition(self._lock)  # notified when the last connection ends
         self._addresses = {}  # address: its connections
         self._slots = {"serve": 0, "refuse": 0}
         self._dropped = collections.OrderedDict()  # address: when it lost a connection to a newcomer
@@ -1793,44 +1829,49 @@ class TlsServer(WSGIServer):
     def process_request(self, request, client_address):
         now = time.monotonic()
         address = client_address[0]
+        kind = self._throttle.address_kind(address)
         with self._lock:
-            slot = self._slot(address, now)
+            slot = self._slot(address, kind, now)
             if slot is not None:
-                connection = _Connection(request, address, slot, now)
-                app = self.get_app() if slot == "serve" else _refuse
-                thread = threading.Thread(target=self._run, args=(connection, client_address, app), daemon=True)
-                self._connections[connection] = thread
+                connection = _Connection(request, address, kind, slot, now)
+                self._connections.add(connection)
                 self._addresses[address] = self._addresses.get(address, 0) + 1
                 self._slots[slot] += 1
         if slot is None:
             self.shutdown_request(request)
             return
+        app = self.get_app() if slot == "serve" else _refuse
         try:
-            thread.start()
+            # Not threading.Thread: its start waits until the new thread
+            # runs, which among hundreds of busy threads waiting for the
+            # interpreter took milliseconds, and meanwhile no connection
+            # was taken. server_close waits for the connections instead.
+            _thread.start_new_thread(self._run, (connection, client_address, app))
         except BaseException:
             self._release(connection)
             connection.close()
             raise
 
-    def _slot(self, address, now):
-        """What a new connection from address gets: "serve", "refuse", or
-        None (closed at once)."""
+    def _slot(self, address, kind, now):
+        """What a new connection from address (of that kind) gets:
+        "serve", "refuse", or None (closed at once)."""
         if self._addresses.get(address, 0) >= self._per_address:
             return None
-        if self._slots["serve"] < self._most or self._make_room(address, now):
+        if self._slots["serve"] < self._most or self._make_room(address, kind, now):
             return "serve"
         if self._slots["refuse"] < REFUSALS_AT_ONCE:
             return "refuse"
         return None
 
-    def _make_room(self, address, now):
+    def _make_room(self, address, kind, now):
         """Drops the slowest connection that waits for its client, for a
-        newcomer from address; False when there is none to drop."""
+        newcomer from address (of that kind); False when there is none to
+        drop."""
         lost = self._dropped.get(address)
-        if lost is not None and now - lost < DROPPED_SECONDS:
+        if kind != _KNOWN and lost is not None and now - lost < DROPPED_SECONDS:
             return False
         ranked = [(rank, connection) for connection in self._connections
-                  for rank in [self._rank(connection, now)] if rank is not None]
+                  for rank in [self._rank(connection, kind, now)] if rank is not None]
         if not ranked:
             return False
         slowest = min(ranked, key=lambda item: item[0])[1]
@@ -1843,16 +1884,19 @@ class TlsServer(WSGIServer):
             self._dropped.popitem(last=False)
         return True
 
-    def _rank(self, connection, now):
+    def _rank(self, connection, newcomer, now):
         """Where connection stands among those that may be dropped for a
-        newcomer, the first first; None when it may not be: those that
-        have not signed in, by their pace (the slowest first), then the
-        signed-in ones slower than MODEST_RATE so. Only a connection
-        older than the grace may be, that waits for its client or for a
-        place to check the password of a try that is not of a signed-in
-        account."""
-        if (connection.slot != "serve" or not (connection.waiting or connection.queued)
-                or now - connection.accepted < self._grace):
+        newcomer of that kind, the first first; None when it may not be:
+        those that have not signed in, by their pace (the slowest first),
+        then the signed-in ones slower than MODEST_RATE so. Only a
+        connection that waits for its client or for a place to check the
+        password of a try that is not of a signed-in account may be, and
+        only past the grace, unless the newcomer is _KNOWN and it is a
+        connection of another kind that has not signed in."""
+        if connection.slot != "serve" or not (connection.waiting or connection.queued):
+            return None
+        if now - connection.accepted < self._grace and (
+                newcomer != _KNOWN or connection.kind == _KNOWN or connection.signed_in):
             return None
         rate = connection.rate(now)
         if connection.signed_in and rate >= MODEST_RATE:
@@ -1861,7 +1905,9 @@ class TlsServer(WSGIServer):
 
     def _release(self, connection):
         with self._lock:
-            del self._connections[connection]
+            self._connections.remove(connection)
+            if not self._connections:
+                self._ended.notify_all()
             if connection.slot is not None:
                 self._slots[connection.slot] -= 1
             count = self._addresses.pop(connection.address) - 1
@@ -1906,15 +1952,14 @@ class TlsServer(WSGIServer):
 
     def server_close(self):
         """Stops listening, drops every connection and waits for their
-        threads."""
+        threads to end them."""
         super().server_close()
         with self._lock:
-            connections = dict(self._connections)
+            connections = list(self._connections)
         for connection in connections:
             connection.drop()
-        for thread in connections.values():
-            if thread.ident is not None:
-                thread.join()
+        with self._lock:
+            self._ended.wait_for(lambda: not self._connections)
 
 
 def serve(arguments):
@@ -1923,8 +1968,9 @@ def serve(arguments):
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(arguments.cert, arguments.key)
     sys.setswitchinterval(SWITCH_SECONDS)
-    server = TlsServer((arguments.host, arguments.port), context)
-    server.set_app(make_app(store, throttle=LoginThrottle()))
+    throttle = LoginThrottle()
+    server = TlsServer((arguments.host, arguments.port), context, throttle=throttle)
+    server.set_app(make_app(store, throttle=throttle))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -71,7 +71,8 @@ class Served(unittest.TestCase):
         """A built-in server over store (the test's own by default): its
         port, and the function that starts serving (until the test
         ends)."""
-        server = self.server = sync_service.TlsServer(("127.0.0.1", 0), self.server_context, **options)
+        server = self.server = sync_service.TlsServer(("127.0.0.1", 0), self.server_context, throttle=throttle,
+                                                      **options)
         server.set_app(sync_service.make_app(store or self.store, throttle=throttle))
         thread = threading.Thread(target=server.serve_forever)
 
@@ -299,6 +300,61 @@ class BusyServerTest(Served):
                         worker.join()
                     for connection in held:
                         connection.close()
+
+    def test_a_full_server_lets_in_an_address_that_signed_in_before_anyone_else(self):
+        # Places held by connections within their grace, so that no
+        # newcomer may take them but one from where Ann signed in.
+        throttle = sync_service.LoginThrottle()
+        self.port = self.serve(throttle=throttle, connections=4, grace_seconds=GUARD_SECONDS * 10)
+        self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
+        throttle.failed("127.0.0.61", "someone@example.org")
+        peers = [SlowPeer("silent", loopback_address(500 + number), self.port, self.context, {}) for number in range(4)]
+        with SlowCrowd(peers) as crowd:
+            self.assertTrue(crowd.wait_for(lambda: all(peer.held for peer in peers) and len(self.server._connections) == 4,
+                                           GUARD_SECONDS))
+            cases = [
+                ("Ann from another address", "127.0.0.60", 503),
+                ("Ann from an address with failed logins", "127.0.0.61", 503),
+                ("Ann from where she signed in", "127.0.0.2", 200),
+                ("Ann from there again", "127.0.0.2", 200),
+            ]
+            for name, source, status in cases:
+                with self.subTest(name):
+                    self.assertEqual(self.post(dict(ACCOUNT, op="download"), source)[0], status)
+            self.assertTrue(crowd.wait_for(lambda: sum(len(peer.lifetimes) for peer in peers) >= 2, GUARD_SECONDS))
+
+    def test_connections_are_taken_while_the_threads_of_those_before_wait_to_run(self):
+        # A new thread may wait long for the interpreter among busy ones;
+        # the server takes the next connections meanwhile.
+        self.port = self.serve()
+        may_run = threading.Event()
+        self.addCleanup(may_run.set)
+
+        def waiting_start(start):
+            def started(function, args, *rest):
+                def waiting(*args):
+                    may_run.wait()
+                    function(*args)
+                return start(waiting, args, *rest)
+            return started
+
+        # Every way of starting a thread, threading's too.
+        with mock.patch.object(sync_service._thread, "start_new_thread",
+                               waiting_start(sync_service._thread.start_new_thread)), \
+                mock.patch.object(threading, "_start_new_thread", waiting_start(threading._start_new_thread)):
+            clients = [socket.create_connection(("127.0.0.1", self.port), timeout=GUARD_SECONDS,
+                                                source_address=(loopback_address(600 + number), 0))
+                       for number in range(3)]
+            try:
+                guard = time.monotonic() + GUARD_SECONDS
+                while len(self.server._connections) < len(clients):
+                    self.assertLess(time.monotonic(), guard, "the server did not take the connections")
+                    time.sleep(0.01)
+            finally:
+                may_run.set()
+                for client in clients:
+                    client.close()
+        self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
 
     def test_refused_clients_that_keep_their_connections_free_the_refusals_in_time(self):
         # Two connections that send nothing fill the server for the whole

@@ -358,5 +358,38 @@ class LoginThrottleTest(unittest.TestCase):
         finally:
             sync_service.LOGIN_RECORDS = saved
 
+    def test_an_address_is_known_from_a_sign_in_until_a_failure_there(self):
+        known, stranger, suspect = sync_service._KNOWN, sync_service._STRANGER, sync_service._SUSPECT
+        address = "192.0.2.1"
+
+        def wait(seconds):
+            self.clock.now += seconds
+
+        # What happens, in turn, and what the address is after it.
+        steps = [
+            ("nothing yet", lambda: None, stranger),
+            ("a wrong password", lambda: self.attempt(address, "ann"), suspect),
+            ("the right one", lambda: self.attempt(address, "ann", right=True), known),
+            ("a wrong password for another account", lambda: self.attempt(address, "bo"), suspect),
+            ("the right one again", lambda: self.attempt(address, "ann", right=True), known),
+            ("past the failures' time", lambda: wait(sync_service.LOGIN_FORGET_SECONDS + 1), known),
+            ("past the sign-in's time", lambda: wait(sync_service.KNOWN_SECONDS), stranger),
+        ]
+        for name, step, kind in steps:
+            step()
+            self.assertEqual(self.throttle.address_kind(address), kind, name)
+            # Another address is none the wiser.
+            self.assertEqual(self.throttle.address_kind("192.0.2.2"), stranger, name)
+        # The sign-ins kept are bounded too: the oldest go first.
+        saved = sync_service.LOGIN_RECORDS
+        sync_service.LOGIN_RECORDS = 3
+        try:
+            for number in range(4):
+                self.attempt("198.51.100.%d" % number, "ann", right=True)
+            self.assertEqual([self.throttle.address_kind("198.51.100.%d" % number) for number in range(4)],
+                             [stranger, known, known, known])
+        finally:
+            sync_service.LOGIN_RECORDS = saved
+
 if __name__ == "__main__":
     unittest.main()
