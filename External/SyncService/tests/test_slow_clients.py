@@ -308,10 +308,18 @@ class BusyServerTest(Served):
         self.port = self.serve(throttle=throttle, connections=4, grace_seconds=GUARD_SECONDS * 10)
         self.assertEqual(self.post(dict(ACCOUNT, op="download"))[0], 200)
         throttle.failed("127.0.0.61", "someone@example.org")
-        peers = [SlowPeer("silent", loopback_address(500 + number), self.port, self.context, {}) for number in range(4)]
+        addresses = [loopback_address(500 + number) for number in range(4)]
+        peers = [SlowPeer("silent", address, self.port, self.context, {}) for address in addresses]
+
+        def peers_hold_every_place():
+            # Ann's first connection may still end, and a peer that came
+            # while it held a place is refused and comes again.
+            with self.server._lock:
+                return sorted(connection.address for connection in self.server._connections
+                              if connection.slot == "serve") == sorted(addresses)
+
         with SlowCrowd(peers) as crowd:
-            self.assertTrue(crowd.wait_for(lambda: all(peer.held for peer in peers) and len(self.server._connections) == 4,
-                                           GUARD_SECONDS))
+            self.assertTrue(crowd.wait_for(peers_hold_every_place, GUARD_SECONDS))
             cases = [
                 ("Ann from another address", "127.0.0.60", 503),
                 ("Ann from an address with failed logins", "127.0.0.61", 503),
