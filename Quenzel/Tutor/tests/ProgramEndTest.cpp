@@ -156,6 +156,17 @@ protected:
         page.GetListCtrl()->ClearSelection();
         page.GetListCtrl()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
     }
+    // The learning view of the page's first list, as Learn opens it, with
+    // its load started.
+    static CLearnDlg* OpenLearningView(CTutorDlg& page) {
+        Select(page, 0);
+        page.OnLearn();
+        return page.GetLearnDlg();
+    }
+    // Waits until the view's job has ended.
+    static bool JobEnds(CLearnDlg& learn) {
+        return QTest::qWaitFor([&] { return learn.GetJob() == LEARN_JOB_NONE && !learn.IsJobRunning(); }, 60000);
+    }
     // An edit of a cell as the list box makes it (below the heading row).
     static void TypeCell(CEditListDlg& editor, int row, int column, const wchar_t* text) {
         editor.GetListBox()->EndEdit(); // an edit Add opened ends first
@@ -309,12 +320,9 @@ TEST_F(ProgramEndTest, TheWindowsThatKeepTypedTextStoreItAsTheirOkOrSaveWould) {
          [&] { EXPECT_EQ(SoundCount(WordId(L"one"), kPronunciationWord), 2); }},
         {"the learning view's cell being edited",
          [&](CMainDlg&, CTutorDlg& page, int number) {
-             Select(page, 0);
-             page.OnLearn();
-             CLearnDlg* learn = page.GetLearnDlg();
+             CLearnDlg* learn = OpenLearningView(page);
              ASSERT_NE(learn, nullptr);
-             ASSERT_TRUE(
-                 QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+             ASSERT_TRUE(JobEnds(*learn));
              ASSERT_TRUE(learn->GetList()->StartEdit(1, 1));
              learn->GetList()->GetEditor()->setPlainText(QStringLiteral("ein"));
              raise(number);
@@ -589,20 +597,16 @@ TEST_F(ProgramEndTest, TheLearningViewsJobsStopAtTheProgramsEndThatCameBeforeThe
     });
     int rowsLoaded = -1;
     RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
-        Select(page, 0);
-        page.OnLearn();
-        CLearnDlg* learn = page.GetLearnDlg();
+        CLearnDlg* learn = OpenLearningView(page);
         ASSERT_NE(learn, nullptr);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        ASSERT_TRUE(JobEnds(*learn));
         SendMessage(learn, WM_COMMAND, IDC_LEARN_EXPORT, 0);
         ASSERT_TRUE(learn->IsJobRunning());
         // The round of the end, before the view's thread takes the job's
         // start message.
         KVXSetProgramEnding(true);
         learn->OnProgramEnd();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        ASSERT_TRUE(JobEnds(*learn));
         raise(SIGTERM);
     });
     // A stopped export keeps the rows it wrote: none.
@@ -613,15 +617,12 @@ TEST_F(ProgramEndTest, TheLearningViewsJobsStopAtTheProgramsEndThatCameBeforeThe
 
     // The load stops before its last row.
     RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
-        Select(page, 0);
-        page.OnLearn();
-        CLearnDlg* learn = page.GetLearnDlg();
+        CLearnDlg* learn = OpenLearningView(page);
         ASSERT_NE(learn, nullptr);
         ASSERT_TRUE(learn->IsJobRunning());
         KVXSetProgramEnding(true);
         learn->OnProgramEnd();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        ASSERT_TRUE(JobEnds(*learn));
         rowsLoaded = learn->GetList()->GetRowCount() - 1;
         raise(SIGTERM);
     });
@@ -682,12 +683,9 @@ TEST_F(ProgramEndTest, AnEndedImportLeavesItsFileRowsOutAndStoresTheRowsEditedOr
 TEST_F(ProgramEndTest, TheLearningViewSavesItsMarks) {
     const int64_t list = learntest::MakeList(*db(), L"learn", {{L"a", L"1"}, {L"b", L"2"}});
     RunUntilEnd([&](CMainDlg&, CTutorDlg& page) {
-        Select(page, 0);
-        page.OnLearn();
-        CLearnDlg* learn = page.GetLearnDlg();
+        CLearnDlg* learn = OpenLearningView(page);
         ASSERT_NE(learn, nullptr);
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return learn->GetJob() == LEARN_JOB_NONE && !learn->IsJobRunning(); }, 60000));
+        ASSERT_TRUE(JobEnds(*learn));
         ClickCell(*learn->GetList(), 1, 0); // marks the first word Known
         ASSERT_TRUE(learn->Session().IsModified());
         raise(SIGHUP);
